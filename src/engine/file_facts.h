@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "input_stream.h"
+
+namespace updater {
+
+// What the update run asks of the local file system, without changing it.
+// Paths are UTF-8, "/"-separated and absolute. Every name in them is found
+// without regard to case: the exact entry when it exists, otherwise the one
+// whose name matches it when both are folded (the first in byte order if
+// several do).
+class FileFacts {
+public:
+    virtual ~FileFacts() = default;
+
+    // The path as it stands on disk: each existing component replaced by the
+    // entry it resolves to; components from the first missing one on are kept
+    // as given. Never creates anything.
+    virtual std::string resolve(const std::string& path) const = 0;
+
+    // Whether a regular file exists at `path`. The last component may be a
+    // pattern with "*" and "?"; "*.*" matches every regular file of the folder,
+    // hidden ones and names without a period included. Folders never match.
+    // Throws RunError when the folder cannot be read for another reason than
+    // not existing.
+    virtual bool exists(const std::string& pathOrPattern) const = 0;
+
+    // The file's version text ("6.1.0.25"), empty when it has none. Throws
+    // RunError when the file cannot be opened or read.
+    virtual std::string versionText(const std::string& path) const = 0;
+
+    // The file's last modification in local time as "yyyy-MM-dd hh:mm:ss".
+    // Throws RunError when the file cannot be examined.
+    virtual std::string modificationTime(const std::string& path) const = 0;
+
+    // Opens an existing file for reading; never creates it. Throws RunError.
+    virtual std::unique_ptr<InputStream> openForReading(const std::string& path) const = 0;
+};
+
+}  // namespace updater

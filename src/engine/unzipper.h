@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace updater {
+
+// The unzip library as the run calls it: two settings, then the extraction.
+class Unzipper {
+public:
+    virtual ~Unzipper() = default;
+
+    virtual void setArchiveName(const std::string& archivePath) = 0;
+    // The target folder, with its trailing separator.
+    virtual void setExtractTo(const std::string& folder) = 0;
+    // Returns 1 exactly when the archive's one member has been written into the
+    // target folder under its own name; any other value is a failure.
+    virtual std::int32_t extract() = 0;
+};
+
+}  // namespace updater
