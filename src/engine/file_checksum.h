@@ -19,12 +19,8 @@ public:
     float result() const;
 
 private:
-    void foldCounters();
-
     std::uint64_t totals_[100];  // bytes summed per position since the start
-    std::uint32_t counters_[100];  // recent bytes per position, not yet folded
-    std::size_t position_ = 0;  // position of the next byte (offset mod 100)
-    std::size_t rowsSinceFold_ = 0;
+    std::size_t position_ = 0;   // position of the next byte (offset mod 100)
 };
 
 // Checksum of everything the stream yields.

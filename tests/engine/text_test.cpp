@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include "cp1250.h"
+#include "text_case.h"
+
+namespace updater {
+namespace {
+
+struct CaseCase {
+    const char* lower;
+    const char* upper;
+    friend void PrintTo(const CaseCase& c, std::ostream* os) { *os << c.lower; }
+};
+
+class CaseMapping : public ::testing::TestWithParam<CaseCase> {};
+
+TEST_P(CaseMapping, MapsBothWaysKeepingTheLength)
+{
+    const std::string lower = GetParam().lower;
+    const std::string upper = GetParam().upper;
+    EXPECT_EQ(toUpper(lower), upper);
+    EXPECT_EQ(toLower(upper), lower);
+    EXPECT_EQ(characterCount(toUpper(lower)), characterCount(lower));
+    EXPECT_TRUE(equalsIgnoringCase(lower, upper));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, CaseMapping, ::testing::Values(
+    CaseCase{"klient.exe", "KLIENT.EXE"},
+    CaseCase{"ąćęłńóśźż", "ĄĆĘŁŃÓŚŹŻ"},
+    CaseCase{"żółw.txt", "ŻÓŁW.TXT"},
+    CaseCase{"data\\x.dat", "DATA\\X.DAT"},
+    CaseCase{"čšžřůáéíýťďň", "ČŠŽŘŮÁÉÍÝŤĎŇ"},
+    CaseCase{"äöüÿ", "ÄÖÜŸ"},
+    CaseCase{"1|2005-03-07 14:05:09|", "1|2005-03-07 14:05:09|"}));
+
+TEST(CaseMappingLimits, LeavesLettersWithoutASameLengthPairAlone)
+{
+    // No "SS" for the sharp s, and bytes that are not UTF-8 pass unchanged.
+    EXPECT_EQ(toUpper("straße"), "STRAßE");
+    EXPECT_EQ(toUpper(std::string("a\xff" "b")), std::string("A\xff" "B"));
+    EXPECT_FALSE(equalsIgnoringCase("klient.exe", "klient.ex_"));
+}
+
+// The table is checked against the C library's own converter.
+TEST(Cp1250, DecodesEveryByteAsTheSystemConverterDoes)
+{
+    iconv_t cd = iconv_open("UTF-8", "CP1250");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    for (int byte = 1; byte < 256; ++byte) {
+        char in[1] = {static_cast<char>(byte)};
+        char out[8] = {};
+        char* inPtr = in;
+        char* outPtr = out;
+        std::size_t inLeft = 1;
+        std::size_t outLeft = sizeof out;
+        const std::string ours = decodeCp1250(std::string(1, static_cast<char>(byte)));
+        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+            EXPECT_EQ(ours, "\xEF\xBF\xBD") << "unassigned byte " << byte;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            continue;
+        }
+        EXPECT_EQ(ours, std::string(out, outPtr)) << "byte " << byte;
+        EXPECT_EQ(encodeCp1250(ours), std::string(1, static_cast<char>(byte))) << "byte " << byte;
+    }
+    iconv_close(cd);
+}
+
+TEST(Cp1250, RefusesTextItCannotEncode)
+{
+    EXPECT_EQ(encodeCp1250("ŻÓŁW.TXT"), std::string("\xAF\xD3\xA3W.TXT"));
+    EXPECT_FALSE(encodeCp1250("日本.txt").has_value());
+    EXPECT_FALSE(encodeCp1250("\xC3").has_value());  // cut UTF-8 sequence
+    EXPECT_FALSE(encodeCp1250("\xEF\xBF\xBD").has_value());
+}
+
+}  // namespace
+}  // namespace updater
