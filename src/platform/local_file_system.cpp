@@ -1,0 +1,330 @@
+#include "local_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include "case_lookup.h"
+#include "file_descriptor.h"
+#include "file_times.h"
+#include "pe_version.h"
+#include "run_error.h"
+
+namespace updater {
+
+namespace {
+
+RunError notRegularFile(const std::string& path)
+{
+    return RunError(ErrorNumber::PathFileAccess, path + " (to nie jest zwykły plik)");
+}
+
+std::string joinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// A file read through its descriptor, byte for byte.
+class DescriptorStream : public InputStream {
+public:
+    DescriptorStream(FileDescriptor fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
+
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        for (;;) {
+            const ssize_t got = ::read(fd_.get(), buffer, size);
+            if (got >= 0)
+                return static_cast<std::size_t>(got);
+            if (errno != EINTR)
+                throw fileError(errno, path_);
+        }
+    }
+
+private:
+    FileDescriptor fd_;
+    std::string path_;
+};
+
+// Opens a regular file for reading. FIFOs and devices are refused before a
+// read could block on them (O_NONBLOCK only matters for those).
+FileDescriptor openRegularFile(const std::string& path, struct stat& info)
+{
+    FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.valid())
+        throw fileError(errno, path);
+    if (fstat(fd.get(), &info) != 0)
+        throw fileError(errno, path);
+    if (S_ISDIR(info.st_mode))
+        throw fileError(EISDIR, path);
+    if (!S_ISREG(info.st_mode))
+        throw notRegularFile(path);
+    return fd;
+}
+
+void writeAll(int fd, const char* data, std::size_t size, const std::string& path)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw fileError(errno, path);
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+void copyContent(int from, const std::string& fromPath, int to, const std::string& toPath)
+{
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw fileError(errno, fromPath);
+        }
+        if (got == 0)
+            return;
+        writeAll(to, buffer, static_cast<std::size_t>(got), toPath);
+    }
+}
+
+// Makes the folders of a resolved file path that do not exist yet. The
+// components that exist were resolved already, so the missing ones are made
+// with the names given.
+void makeMissingFolders(const std::string& resolvedFile)
+{
+    const std::string folder = splitLastComponent(resolvedFile).first;
+    if (folder.empty())
+        return;
+    struct stat info {};
+    if (stat(folder.c_str(), &info) == 0) {
+        if (!S_ISDIR(info.st_mode))
+            throw fileError(ENOTDIR, folder);
+        return;
+    }
+    std::string prefix;
+    std::size_t from = 0;
+    while (from <= folder.size()) {
+        std::size_t to = folder.find('/', from);
+        if (to == std::string::npos)
+            to = folder.size();
+        prefix = folder.substr(0, to);
+        from = to + 1;
+        if (prefix.empty() || prefix.back() == '/')
+            continue;
+        if (mkdir(prefix.c_str(), 0777) == 0)
+            continue;
+        if (errno != EEXIST)
+            throw fileError(errno, prefix);
+        if (stat(prefix.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            throw fileError(ENOTDIR, prefix);
+    }
+}
+
+// A temporary file that is removed unless it has been renamed into place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& folder)
+    {
+        std::string pattern = joinPath(folder.empty() ? "." : folder, ".copy-XXXXXX");
+        fd_ = FileDescriptor(mkostemp(pattern.data(), O_CLOEXEC));
+        if (!fd_.valid())
+            throw fileError(errno, folder);
+        path_ = pattern;
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile()
+    {
+        if (!path_.empty())
+            unlink(path_.c_str());
+    }
+
+    int fd() const { return fd_.get(); }
+    const std::string& path() const { return path_; }
+
+    // Closes and renames the file over `destination`.
+    void commit(const std::string& destination)
+    {
+        if (fd_.close() != 0)
+            throw fileError(errno, path_);
+        if (rename(path_.c_str(), destination.c_str()) != 0)
+            throw fileError(errno, destination);
+        path_.clear();
+    }
+
+private:
+    FileDescriptor fd_;
+    std::string path_;
+};
+
+}  // namespace
+
+std::string LocalFileSystem::resolve(const std::string& path) const
+{
+    return resolveIgnoringCase(path);
+}
+
+std::vector<std::string> LocalFileSystem::matchingFiles(const std::string& pattern) const
+{
+    const auto [folderPart, namePattern] = splitLastComponent(pattern);
+    const std::string folder = folderPart.empty() ? "." : resolveIgnoringCase(folderPart);
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {};
+        throw fileError(errno, folder);
+    }
+    std::vector<std::string> names;
+    errno = 0;
+    while (dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || !matchesNamePattern(namePattern, name))
+            continue;
+        struct stat info {};
+        if (fstatat(dirfd(listing), name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode))
+            names.push_back(name);
+        errno = 0;
+    }
+    const int readError = errno;
+    closedir(listing);
+    if (readError != 0)
+        throw fileError(readError, folder);
+
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> paths;
+    for (const std::string& name : names)
+        paths.push_back(joinPath(folderPart.empty() ? std::string() : folder, name));
+    return paths;
+}
+
+bool LocalFileSystem::exists(const std::string& pathOrPattern) const
+{
+    if (isNamePattern(splitLastComponent(pathOrPattern).second))
+        return !matchingFiles(pathOrPattern).empty();
+    const std::string path = resolve(pathOrPattern);
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0)
+        return S_ISREG(info.st_mode);
+    if (errno == ENOENT || errno == ENOTDIR)
+        return false;
+    throw fileError(errno, path);
+}
+
+std::string LocalFileSystem::versionText(const std::string& path) const
+{
+    return fileVersionText(resolve(path));
+}
+
+std::string LocalFileSystem::modificationTime(const std::string& path) const
+{
+    return localModificationTime(resolve(path));
+}
+
+std::unique_ptr<InputStream> LocalFileSystem::openForReading(const std::string& path) const
+{
+    const std::string resolved = resolve(path);
+    struct stat info {};
+    FileDescriptor fd = openRegularFile(resolved, info);
+    return std::make_unique<DescriptorStream>(std::move(fd), resolved);
+}
+
+void LocalFileSystem::makeFolder(const std::string& path)
+{
+    const std::string resolved = resolve(path);
+    if (mkdir(resolved.c_str(), 0777) != 0)
+        throw fileError(errno, resolved);
+}
+
+void LocalFileSystem::copyReplacing(const std::string& source, const std::string& destination)
+{
+    const std::string from = resolve(source);
+    struct stat info {};
+    FileDescriptor input = openRegularFile(from, info);
+
+    const std::string to = resolve(destination);
+    makeMissingFolders(to);
+    TemporaryFile copy(splitLastComponent(to).first);
+    copyContent(input.get(), from, copy.fd(), copy.path());
+    // Only the permission bits: a copy made by another user must not carry
+    // set-user-ID or set-group-ID.
+    if (fchmod(copy.fd(), info.st_mode & 0777) != 0)
+        throw fileError(errno, copy.path());
+    const struct timespec times[2] = {info.st_atim, info.st_mtim};
+    if (futimens(copy.fd(), times) != 0)
+        throw fileError(errno, copy.path());
+    // The copy replaces the destination by a rename; it must be on disk
+    // before, or a crash could leave an empty file under the old name.
+    if (fsync(copy.fd()) != 0)
+        throw fileError(errno, copy.path());
+    copy.commit(to);
+}
+
+void LocalFileSystem::moveNoReplace(const std::string& source, const std::string& destination)
+{
+    const std::string from = resolve(source);
+    const std::string to = resolve(destination);
+    struct stat info {};
+    if (lstat(from.c_str(), &info) != 0)
+        throw fileError(errno, from);
+    // The resolved destination names an entry of any case, which the
+    // no-replace rename below would not see.
+    if (lstat(to.c_str(), &info) == 0)
+        throw fileError(EEXIST, to);
+    makeMissingFolders(to);
+
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno != EINVAL && errno != ENOSYS)
+        throw fileError(errno, from + " -> " + to);
+    // The file system cannot rename without replacing: a hard link fails on an
+    // existing destination just as atomically.
+    if (link(from.c_str(), to.c_str()) != 0)
+        throw fileError(errno, from + " -> " + to);
+    if (unlink(from.c_str()) != 0) {
+        const int error = errno;
+        unlink(to.c_str());
+        throw fileError(error, from);
+    }
+}
+
+void LocalFileSystem::deleteMatching(const std::string& pathOrPattern)
+{
+    std::vector<std::string> files;
+    if (isNamePattern(splitLastComponent(pathOrPattern).second)) {
+        files = matchingFiles(pathOrPattern);
+        if (files.empty())
+            throw RunError(ErrorNumber::FileNotFound, resolve(pathOrPattern));
+    } else {
+        const std::string path = resolve(pathOrPattern);
+        struct stat info {};
+        if (stat(path.c_str(), &info) != 0)
+            throw fileError(errno, path);
+        if (S_ISDIR(info.st_mode))
+            throw fileError(EISDIR, path);
+        if (!S_ISREG(info.st_mode))
+            throw notRegularFile(path);
+        files.push_back(path);
+    }
+
+    std::optional<RunError> firstFailure;
+    for (const std::string& file : files) {
+        if (unlink(file.c_str()) != 0 && !firstFailure)
+            firstFailure = fileError(errno, file);
+    }
+    if (firstFailure)
+        throw *firstFailure;
+}
+
+}  // namespace updater

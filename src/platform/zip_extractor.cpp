@@ -1,0 +1,385 @@
+#include "zip_extractor.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "case_lookup.h"
+#include "file_descriptor.h"
+
+namespace updater {
+
+namespace {
+
+// Ends an extraction with a result and a reason.
+struct Failure {
+    ZipExtractor::Result result;
+    std::string reason;
+};
+
+Failure systemFailure(ZipExtractor::Result result, const std::string& what, int error)
+{
+    return {result, what + ": " + std::strerror(error)};
+}
+
+class ZipError {
+public:
+    ZipError() { zip_error_init(&error_); }
+    ~ZipError() { zip_error_fini(&error_); }
+    ZipError(const ZipError&) = delete;
+    ZipError& operator=(const ZipError&) = delete;
+    zip_error_t* get() { return &error_; }
+    std::string text() { return zip_error_strerror(&error_); }
+
+private:
+    zip_error_t error_;
+};
+
+// An archive opened read-only; discarded unless closed explicitly.
+class Archive {
+public:
+    explicit Archive(const std::string& path)
+    {
+        ZipError error;
+        zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, error.get());
+        if (source == nullptr)
+            throw Failure{ZipExtractor::CannotOpen, path + ": " + error.text()};
+        // Consistency checks catch a truncated or patched central directory
+        // before any data is read.
+        zip_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, error.get());
+        if (zip_ == nullptr) {
+            zip_source_free(source);
+            throw Failure{ZipExtractor::CannotOpen, path + ": " + error.text()};
+        }
+    }
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+    ~Archive()
+    {
+        if (zip_ != nullptr)
+            zip_discard(zip_);
+    }
+
+    zip_t* get() const { return zip_; }
+    std::string errorText() const { return zip_strerror(zip_); }
+
+    void close()
+    {
+        if (zip_close(zip_) != 0)
+            throw Failure{ZipExtractor::CannotOpen, "closing the archive: " + errorText()};
+        zip_ = nullptr;
+    }
+
+private:
+    zip_t* zip_ = nullptr;
+};
+
+// One member opened for reading; closed (and its CRC result collected) by
+// finish(), else discarded.
+class MemberReader {
+public:
+    explicit MemberReader(const Archive& archive)
+    {
+        file_ = zip_fopen_index(archive.get(), 0, 0);
+        if (file_ == nullptr)
+            throw Failure{ZipExtractor::BadData, "opening the member: " + archive.errorText()};
+    }
+    MemberReader(const MemberReader&) = delete;
+    MemberReader& operator=(const MemberReader&) = delete;
+    ~MemberReader()
+    {
+        if (file_ != nullptr)
+            zip_fclose(file_);
+    }
+
+    // Bytes read, 0 at the end once the CRC has been checked.
+    std::size_t read(char* buffer, std::size_t size)
+    {
+        const zip_int64_t got = zip_fread(file_, buffer, size);
+        if (got < 0)
+            throw Failure{ZipExtractor::BadData, std::string("reading the member: ") + zip_file_strerror(file_)};
+        return static_cast<std::size_t>(got);
+    }
+
+    void finish()
+    {
+        const int error = zip_fclose(std::exchange(file_, nullptr));
+        if (error != 0) {
+            ZipError text;
+            zip_error_set(text.get(), error, 0);
+            throw Failure{ZipExtractor::BadData, "closing the member: " + text.text()};
+        }
+    }
+
+private:
+    zip_file_t* file_ = nullptr;
+};
+
+bool isSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+std::vector<std::string> splitName(std::string_view name)
+{
+    std::vector<std::string> parts(1);
+    for (char c : name) {
+        if (isSeparator(c))
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+// A member name is kept only when it stays inside the target folder as text:
+// relative, no drive, no empty, "." or ".." component.
+bool isSafeName(std::string_view name)
+{
+    if (name.empty() || isSeparator(name.front()))
+        return false;
+    const bool letter = (name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z');
+    if (name.size() >= 2 && letter && name[1] == ':')
+        return false;
+    for (const std::string& part : splitName(name)) {
+        if (part.empty() || part == "." || part == "..")
+            return false;
+    }
+    return true;
+}
+
+// The member's permission bits as recorded by a Unix archiver, after making
+// sure it is a plain file; nothing when no bits are recorded.
+std::optional<mode_t> checkedPermissions(const Archive& archive, const std::string& name)
+{
+    if (isSeparator(name.back()))
+        throw Failure{ZipExtractor::NotRegularFile, name + ": a folder"};
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive.get(), 0, 0, &system, &attributes) != 0)
+        throw Failure{ZipExtractor::CannotOpen, "reading the attributes: " + archive.errorText()};
+    // The low byte holds the MS-DOS attributes whatever the system.
+    constexpr zip_uint32_t dosDirectory = 0x10;
+    if (attributes & dosDirectory)
+        throw Failure{ZipExtractor::NotRegularFile, name + ": a folder"};
+    if (system != ZIP_OPSYS_UNIX)
+        return std::nullopt;
+    const mode_t mode = static_cast<mode_t>(attributes >> 16);
+    const mode_t type = mode & S_IFMT;
+    if (type != 0 && type != S_IFREG)
+        throw Failure{ZipExtractor::NotRegularFile, name + ": not a regular file"};
+    if ((mode & 0777) == 0)
+        return std::nullopt;
+    return mode & 0777;
+}
+
+// The modification time: the extended timestamp (0x5455) when it carries
+// one, otherwise the DOS time libzip reports.
+std::optional<std::time_t> modificationTime(const Archive& archive, const zip_stat_t& stat)
+{
+    constexpr zip_uint16_t extendedTimestamp = 0x5455;
+    for (const zip_flags_t where : {ZIP_FL_LOCAL, ZIP_FL_CENTRAL}) {
+        zip_uint16_t length = 0;
+        const zip_uint8_t* field =
+            zip_file_extra_field_get_by_id(archive.get(), 0, extendedTimestamp, 0, &length, where);
+        if (field != nullptr && length >= 5 && (field[0] & 1) != 0) {
+            const std::uint32_t seconds = std::uint32_t(field[1]) | std::uint32_t(field[2]) << 8 |
+                                          std::uint32_t(field[3]) << 16 | std::uint32_t(field[4]) << 24;
+            return static_cast<std::time_t>(seconds);
+        }
+    }
+    if (stat.valid & ZIP_STAT_MTIME)
+        return stat.mtime;
+    return std::nullopt;
+}
+
+// A temporary file in the target folder, removed unless renamed into place.
+class StagedFile {
+public:
+    explicit StagedFile(int folderFd) : folderFd_(folderFd)
+    {
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char name[32];
+            std::snprintf(name, sizeof name, ".unzip-%08x", static_cast<unsigned>(random()));
+            fd_ = FileDescriptor(
+                openat(folderFd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+            if (fd_.valid()) {
+                name_ = name;
+                return;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        throw systemFailure(ZipExtractor::WriteFailed, "creating a temporary file", errno);
+    }
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+    ~StagedFile()
+    {
+        if (!name_.empty())
+            unlinkat(folderFd_, name_.c_str(), 0);
+    }
+
+    int fd() const { return fd_.get(); }
+
+    void write(const char* data, std::size_t size)
+    {
+        while (size > 0) {
+            const ssize_t written = ::write(fd_.get(), data, size);
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw systemFailure(ZipExtractor::WriteFailed, "writing", errno);
+            }
+            data += written;
+            size -= static_cast<std::size_t>(written);
+        }
+    }
+
+    void commit(int destinationFolderFd, const std::string& name)
+    {
+        if (fsync(fd_.get()) != 0 || fd_.close() != 0)
+            throw systemFailure(ZipExtractor::WriteFailed, "writing", errno);
+        if (renameat(folderFd_, name_.c_str(), destinationFolderFd, name.c_str()) != 0)
+            throw systemFailure(ZipExtractor::WriteFailed, "renaming into " + name, errno);
+        name_.clear();
+    }
+
+private:
+    int folderFd_;
+    FileDescriptor fd_;
+    std::string name_;
+};
+
+// Opens (making it when missing) the sub-folder `name` of an open folder,
+// found without regard to case. A symbolic link is never followed: it could
+// lead out of the target folder.
+FileDescriptor openSubFolder(int parentFd, const std::string& name)
+{
+    std::optional<std::string> existing = findEntryIgnoringCase(parentFd, name);
+    if (!existing) {
+        if (mkdirat(parentFd, name.c_str(), 0777) != 0 && errno != EEXIST)
+            throw systemFailure(ZipExtractor::WriteFailed, "making the folder " + name, errno);
+        existing = name;
+    }
+    struct stat info {};
+    if (fstatat(parentFd, existing->c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        throw systemFailure(ZipExtractor::WriteFailed, *existing, errno);
+    if (S_ISLNK(info.st_mode))
+        throw Failure{ZipExtractor::UnsafeName, *existing + ": a symbolic link"};
+    FileDescriptor fd(openat(parentFd, existing->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) {
+        const ZipExtractor::Result result = errno == ELOOP ? ZipExtractor::UnsafeName : ZipExtractor::WriteFailed;
+        throw systemFailure(result, *existing, errno);
+    }
+    return fd;
+}
+
+void extractOne(const std::string& archivePath, const std::string& targetFolder)
+{
+    Archive archive(archivePath);
+    const zip_int64_t members = zip_get_num_entries(archive.get(), 0);
+    if (members != 1)
+        throw Failure{ZipExtractor::NotOneMember, std::to_string(members) + " members"};
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive.get(), 0, 0, &stat) != 0)
+        throw Failure{ZipExtractor::CannotOpen, "reading the member: " + archive.errorText()};
+    if (!(stat.valid & ZIP_STAT_NAME) || !(stat.valid & ZIP_STAT_SIZE))
+        throw Failure{ZipExtractor::CannotOpen, "the member has no name or size"};
+    const std::string name = stat.name;
+    if (name.empty())
+        throw Failure{ZipExtractor::UnsafeName, "an empty name"};
+    const std::optional<mode_t> recordedPermissions = checkedPermissions(archive, name);
+    if (!isSafeName(name))
+        throw Failure{ZipExtractor::UnsafeName, name};
+    const std::optional<std::time_t> modified = modificationTime(archive, stat);
+
+    FileDescriptor target(open(targetFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!target.valid())
+        throw systemFailure(ZipExtractor::WriteFailed, targetFolder, errno);
+
+    StagedFile staged(target.get());
+    {
+        MemberReader reader(archive);
+        std::vector<char> buffer(64 * 1024);
+        std::uint64_t total = 0;
+        while (const std::size_t got = reader.read(buffer.data(), buffer.size())) {
+            total += got;
+            if (total > stat.size)
+                throw Failure{ZipExtractor::BadData, name + ": more data than the header says"};
+            staged.write(buffer.data(), got);
+        }
+        reader.finish();
+        if (total != stat.size)
+            throw Failure{ZipExtractor::BadData, name + ": less data than the header says"};
+    }
+    archive.close();
+
+    const std::vector<std::string> parts = splitName(name);
+    FileDescriptor folder;
+    int folderFd = target.get();
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        folder = openSubFolder(folderFd, parts[i]);
+        folderFd = folder.get();
+    }
+    // An existing file keeps its own name, whatever the case of the member's.
+    const std::string finalName = findEntryIgnoringCase(folderFd, parts.back()).value_or(parts.back());
+
+    mode_t permissions = 0644;
+    struct stat existing {};
+    if (recordedPermissions)
+        permissions = *recordedPermissions;
+    else if (fstatat(folderFd, finalName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode))
+        permissions = existing.st_mode & 0777;
+    if (fchmod(staged.fd(), permissions) != 0)
+        throw systemFailure(ZipExtractor::WriteFailed, "setting the permissions", errno);
+    if (modified) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {*modified, 0}};
+        if (futimens(staged.fd(), times) != 0)
+            throw systemFailure(ZipExtractor::WriteFailed, "setting the time", errno);
+    }
+    staged.commit(folderFd, finalName);
+}
+
+}  // namespace
+
+void ZipExtractor::setArchiveName(const std::string& archivePath)
+{
+    archivePath_ = archivePath;
+}
+
+void ZipExtractor::setExtractTo(const std::string& folder)
+{
+    targetFolder_ = folder;
+}
+
+std::int32_t ZipExtractor::extract()
+{
+    lastError_.clear();
+    try {
+        extractOne(resolveIgnoringCase(archivePath_), resolveIgnoringCase(targetFolder_));
+        return Extracted;
+    } catch (const Failure& failure) {
+        lastError_ = failure.reason;
+        return failure.result;
+    } catch (const std::exception& error) {
+        lastError_ = error.what();
+        return WriteFailed;
+    }
+}
+
+}  // namespace updater
