@@ -1,0 +1,54 @@
+#include "phases.h"
+#include "run_error.h"
+#include "text_case.h"
+
+namespace updater {
+namespace {
+
+// A name in a sub-folder ("DATA\X.DAT") needs that folder in the staging
+// folder before its archive can be stored there. Folders that exist already
+// make makeFolder fail, which is expected.
+void makeStagingFoldersFor(RunState& run, const std::string& name)
+{
+    std::string folder = run.paths.staging;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] != '\\' && name[i] != '/')
+            continue;
+        folder = RunPaths::join(folder, name.substr(start, i - start));
+        run.regimes.ignoreErrors([&] { run.io.actions.makeFolder(run.io.files.resolve(folder)); });
+        start = i + 1;
+    }
+}
+
+void stopTransfers(RunState& run)
+{
+    run.io.transfer.cancel();
+    run.io.wait.setTimerInterval(0);
+}
+
+}  // namespace
+
+void downloadArchives(RunState& run)
+{
+    for (int i = 0; i < run.selection.count(); ++i) {
+        const std::string& name = run.selection[i].name;
+        run.io.window.setProgressLine("Pobieram plik " + name);
+        makeStagingFoldersFor(run, name);
+
+        run.io.wait.clearDone();
+        const std::string command =
+            "GET qv_1/" + name + ".zip \"" + RunPaths::join(run.paths.staging, name + ".zip") + "\"";
+        run.io.transfer.execute("", toLower(command));
+        run.io.wait.waitForTransfer();
+
+        if (!run.io.files.exists(RunPaths::join(run.paths.staging, name + ".zip"))) {
+            stopTransfers(run);
+            run.refuse("Błąd pobrania pliku " + name);
+        }
+    }
+    stopTransfers(run);
+    run.io.wait.setTimerEnabled(false);
+}
+
+}  // namespace updater

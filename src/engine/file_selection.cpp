@@ -1,0 +1,60 @@
+#include "cp1250.h"
+#include "manifest_line.h"
+#include "manifest_reader.h"
+#include "phases.h"
+#include "text_case.h"
+
+namespace updater {
+namespace {
+
+constexpr const char* kClientName = "KLIENT.EXE";
+
+// Lets the reading go on, or refuses an update that would change the client
+// program's major version (or whose version text is inconsistent).
+void applyClientVersionGate(RunState& run, ManifestReader& manifest, const ManifestLine& line)
+{
+    const VersionPair offered = readVersionPair(line.versionText);
+    if (offered.dotsFound == 0)
+        return;
+    if (offered.dotsFound == 1) {
+        manifest.close();
+        run.refuse("Aktualizacja niemożliwa: niespójne dane otrzymane");
+    }
+    if (offered.major == run.clientVersion.major)
+        return;
+    manifest.close();
+    run.refuse("Aktualizacja niemożliwa, zbyt duża zmiana wersji programu.\r\nAktualizacja do wersji "
+               + std::to_string(offered.major) + "." + std::to_string(offered.minor) + ".0"
+               + " możliwa tylko programem instalacyjnym");
+}
+
+}  // namespace
+
+void selectFiles(RunState& run)
+{
+    auto& files = run.io.files;
+    run.io.window.setProgressLine("Analiza wersji");
+    ManifestReader manifest(files.openForReading(run.paths.manifest));
+
+    while (!manifest.atEndOfLine()) {
+        const std::string text = toUpper(decodeCp1250(manifest.readLine()));
+        const auto line = readManifestLine(text);
+        if (!line)
+            continue;
+
+        const std::string local = RunPaths::join(run.paths.program, line->name);
+        if (!files.exists(local)) {
+            run.selection.append({line->name, line->checksum});
+            continue;
+        }
+        const std::string key = localKey(line->name, files.versionText(local), files.modificationTime(local));
+        if (key != line->lineKey)
+            run.selection.append({line->name, line->checksum});
+
+        if (line->name == kClientName)
+            applyClientVersionGate(run, manifest, *line);
+    }
+    manifest.close();
+}
+
+}  // namespace updater

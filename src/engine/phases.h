@@ -1,0 +1,32 @@
+#pragma once
+
+#include "run_state.h"
+
+namespace updater {
+
+// The phases of an update run, in the order the run calls them. Each works on
+// the whole selection before the next starts; each may end the run by
+// throwing RunEnd. Which error regime they run under is the run's choice.
+
+// Preparation: the client program and its version.
+void checkClientProgram(RunState& run);
+// Preparation: the staging folder emptied, the manifest fetched.
+void emptyStagingAndFetchManifest(RunState& run);
+// Manifest reading, file selection and the client version gate.
+void selectFiles(RunState& run);
+// One archive per selected file into the staging folder; the transfers stop.
+void downloadArchives(RunState& run);
+// Underscore copies, unpacking and checksum verification.
+void unpackAndVerify(RunState& run);
+// Each current file copied into the backup folder and deleted, with the
+// access prompt while one stays.
+void backUpCurrentFiles(RunState& run);
+// Each new file moved into the program folder.
+void installNewFiles(RunState& run);
+// Undoes an installation that failed; throws RunError when a move fails.
+void rollBack(RunState& run);
+// Scratch and staging emptied, completion reported, release notes shown,
+// window closed.
+void cleanUpAndComplete(RunState& run);
+
+}  // namespace updater

@@ -1,0 +1,44 @@
+#include "phases.h"
+
+namespace updater {
+namespace {
+
+constexpr const char* kClientProgram = "klient.exe";
+
+}  // namespace
+
+void checkClientProgram(RunState& run)
+{
+    const std::string client = RunPaths::join(run.paths.program, kClientProgram);
+    if (!run.io.files.exists(client))
+        run.refuse("Aktualizacja niemożliwa, program musi być uruchomiony w katalogu roboczym programu uaktualnianego");
+
+    run.clientVersion = readVersionPair(run.io.files.versionText(client));
+    const VersionPair& v = run.clientVersion;
+    if (v.dotsFound != 2 || v.major < 0 || v.minor < 0)
+        run.refuse("Aktualizacja niemożliwa, brak możliwości odczytania wersji programu\r\n" + client);
+}
+
+void emptyStagingAndFetchManifest(RunState& run)
+{
+    auto& files = run.io.files;
+    const std::string stagedFiles = RunPaths::allFiles(run.paths.staging);
+    if (files.exists(stagedFiles))
+        run.io.actions.deleteMatching(stagedFiles);
+
+    if (files.exists(stagedFiles)) {
+        if (files.exists(run.paths.manifest))
+            run.refuse("Aktualizacja niemożliwa, brak możliwości zaktualizowania pliku\r\n" + run.paths.manifest);
+        run.refuse("Aktualizacja niemożliwa, niepusty katalog\r\n" + run.paths.staging);
+    }
+
+    run.io.window.setProgressLine("Pobieram pliki konfiguracji...");
+    run.io.wait.clearDone();
+    run.io.transfer.execute("", "GET qv_1/info.dat \"" + run.paths.manifest + "\"");
+    run.io.wait.waitForTransfer();
+
+    if (!files.exists(run.paths.manifest))
+        run.refuse("Aktualizacja niemożliwa, brak pliku\r\n" + run.paths.manifest);
+}
+
+}  // namespace updater

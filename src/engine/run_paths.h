@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace updater {
+
+// The folders of one run, all under the program folder.
+struct RunPaths {
+    explicit RunPaths(std::string programFolder);
+
+    std::string program;   // ProgramFolder, without a trailing separator
+    std::string staging;   // upd
+    std::string backup;    // backup
+    std::string scratch;   // temp
+    std::string manifest;  // upd/info.dat
+
+    // A manifest name under a folder: "\" in the name becomes "/".
+    static std::string join(std::string_view folder, std::string_view name);
+    // Every file of a folder, as a pattern.
+    static std::string allFiles(std::string_view folder);
+};
+
+// A path with the last character of its last component replaced by "_"
+// ("/p/klient.exe" gives "/p/klient.ex_"; a one-character name gives "_").
+std::string underscoreCopyPath(std::string_view path);
+
+// `path` relative to `folder` ("/p/data/x.dat" under "/p" gives "data/x.dat").
+// Assumes `path` lies in `folder`.
+std::string relativeTo(std::string_view folder, std::string_view path);
+
+}  // namespace updater

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "file_actions.h"
+#include "file_facts.h"
+#include "notes_viewer.h"
+#include "transfer_control.h"
+#include "transfer_wait.h"
+#include "unzipper.h"
+#include "window_services.h"
+
+namespace updater {
+
+// Everything outside the engine that an update run talks to.
+struct RunServices {
+    WindowServices& window;
+    FileFacts& files;
+    FileActions& actions;
+    TransferControl& transfer;
+    TransferWait& wait;
+    Unzipper& unzipper;
+    NotesViewer& notes;
+};
+
+}  // namespace updater

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "error_regimes.h"
+#include "run_paths.h"
+#include "run_services.h"
+#include "selection_list.h"
+#include "version_pair.h"
+
+namespace updater {
+
+// What the run knows of one selected file as it goes through the phases.
+struct EntryProgress {
+    std::string currentPath;    // the current file as named on disk (or as it will be)
+    bool hadCurrentFile = false;
+    std::string backupPath;
+    bool backedUp = false;      // the copy into the backup folder succeeded
+    std::string stagedPath;     // the verified new file in the staging folder
+    bool installed = false;
+};
+
+// The state the phases of one run share; it lives only while the run does.
+struct RunState {
+    RunState(const RunServices& services, std::string programFolder)
+        : io(services), paths(std::move(programFolder)), regimes(services.window) {}
+
+    RunServices io;
+    RunPaths paths;
+    ErrorRegimes regimes;
+    VersionPair clientVersion;
+    SelectionList selection;
+    std::vector<EntryProgress> entries;  // one per selected file, once unpacking starts
+
+    // Reports a detected failure in an error box with the application's
+    // title, closes the window and ends the run.
+    [[noreturn]] void refuse(const std::string& text);
+};
+
+}  // namespace updater

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace updater {
+
+// One file to update: its name as the manifest gives it (upper-cased,
+// trimmed) and the checksum its new version must have.
+struct SelectedFile {
+    std::string name;
+    float checksum = 0;
+};
+
+// The files of one update, in manifest order: 101 slots, indices 0 to 100.
+class SelectionList {
+public:
+    static constexpr int kSlots = 101;
+
+    // Appends at index count. Throws RunError(IndexOutOfRange) when all 101
+    // slots are taken.
+    void append(SelectedFile file);
+
+    std::int16_t count() const { return count_; }
+    const SelectedFile& operator[](int index) const { return slots_.at(static_cast<std::size_t>(index)); }
+
+private:
+    std::array<SelectedFile, kSlots> slots_;
+    std::int16_t count_ = 0;
+};
+
+}  // namespace updater

@@ -1,0 +1,40 @@
+#include "file_checksum.h"
+#include "leading_number.h"
+#include "phases.h"
+
+namespace updater {
+
+void unpackAndVerify(RunState& run)
+{
+    auto& files = run.io.files;
+    run.entries.assign(static_cast<std::size_t>(run.selection.count()), EntryProgress{});
+
+    for (int i = 0; i < run.selection.count(); ++i) {
+        const SelectedFile& file = run.selection[i];
+        EntryProgress& entry = run.entries[static_cast<std::size_t>(i)];
+        run.io.window.setProgressLine("Aktualizuję plik " + file.name);
+
+        // An existing file keeps its own name: the copies and the new version
+        // are named after it, not after the manifest's upper-case spelling.
+        entry.currentPath = files.resolve(RunPaths::join(run.paths.program, file.name));
+        entry.hadCurrentFile = files.exists(entry.currentPath);
+        if (entry.hadCurrentFile)
+            run.io.actions.copyReplacing(entry.currentPath, underscoreCopyPath(entry.currentPath));
+
+        run.io.unzipper.setArchiveName(files.resolve(RunPaths::join(run.paths.staging, file.name + ".zip")));
+        run.io.unzipper.setExtractTo(run.paths.staging + "/");
+        const std::int16_t result = toInt16(run.io.unzipper.extract());
+        if (result != 1)
+            run.refuse("Błąd rozkompresowania pliku " + file.name);
+
+        entry.stagedPath = files.resolve(RunPaths::join(run.paths.staging, file.name));
+        if (fileChecksum(files, entry.stagedPath) != file.checksum)
+            run.refuse("Zła suma kontrolna otrzymanego pliku " + file.name);
+
+        if (!entry.hadCurrentFile)  // a new file takes the name of its archive member
+            entry.currentPath = RunPaths::join(run.paths.program, relativeTo(run.paths.staging, entry.stagedPath));
+        entry.backupPath = RunPaths::join(run.paths.backup, relativeTo(run.paths.program, entry.currentPath));
+    }
+}
+
+}  // namespace updater
