@@ -84,6 +84,13 @@ void cleanUpAndComplete(RunState& run)
         if (presentOrUnknown(run, pattern))
             ignore([&] { io.actions.deleteMatching(pattern); });
     }
+    // The archive of a name in a sub-folder lies in that sub-folder of the
+    // staging folder, where the pattern above does not reach.
+    for (int i = 0; i < run.selection.count(); ++i) {
+        const std::string& name = run.selection[i].name;
+        if (name.find_first_of("\\/") != std::string::npos)
+            ignore([&] { io.actions.deleteMatching(RunPaths::join(run.paths.staging, name + ".zip")); });
+    }
     ignore([&] { io.window.showBox(BoxKind::Information, "Aktualizacja zakończona", kAppTitle); });
 
     const std::string notes = RunPaths::join(run.paths.program, "wersje.txt");

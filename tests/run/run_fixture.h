@@ -1,0 +1,67 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "faulty_file_system.h"
+#include "folder_transfer.h"
+#include "local_file_system.h"
+#include "recording_notes_viewer.h"
+#include "recording_window.h"
+#include "update_run.h"
+#include "zip_extractor.h"
+
+namespace updater::testing {
+
+// A program folder and a server folder in a fresh temporary folder, and the
+// means to publish releases into the one and run updates of the other.
+class RunFixture : public ::testing::Test {
+public:
+    RunFixture();
+    ~RunFixture() override;
+
+    // A file of the program folder (or anywhere below the root, by relative path).
+    void writeLocal(const std::string& name, const std::string& data, std::time_t mtime = kOldTime);
+    std::string readLocal(const std::string& name) const;
+    bool localExists(const std::string& name) const;
+    // A client program with a version resource, as bytes.
+    static std::string peBytes(const std::string& version, std::uint64_t padding = 0);
+
+    // Publishes a file: its archive on the server and its manifest line.
+    void publish(const std::string& name, const std::string& data, std::time_t mtime = kNewTime,
+                 const std::string& version = "");
+    // A raw manifest line, written as given.
+    void addManifestLine(const std::string& line) { manifest_.push_back(line); }
+    // Writes info.dat (Windows-1250, CR LF) from the lines so far.
+    void writeManifest();
+
+    RunOutcome runUpdate();
+
+    // Every file below the program folder (relative name → content), leaving
+    // out the given folders.
+    std::map<std::string, std::string> snapshot(const std::vector<std::string>& skip = {"upd", "backup"}) const;
+
+    std::vector<std::string> boxTexts() const;
+
+    static constexpr std::time_t kOldTime = 1110200709;  // 2005-03-07, around 14:05
+    static constexpr std::time_t kNewTime = 1262347509;  // 2010-01-01, around 12:05
+
+    std::string root_;
+    std::string program_;
+    std::string server_;
+    std::vector<std::string> manifest_;
+
+    LocalFileSystem disk_;
+    FaultyFileSystem files_{disk_, disk_};
+    ZipExtractor unzipper_;
+    FolderTransfer transfer_{""};
+    RecordingWindow window_;
+    RecordingNotesViewer notes_;
+};
+
+}  // namespace updater::testing

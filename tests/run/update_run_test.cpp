@@ -1,0 +1,151 @@
+#include "file_times.h"
+#include "run_fixture.h"
+
+namespace updater::testing {
+namespace {
+
+class UpdateRunTest : public RunFixture {
+protected:
+    // An installed release 6.1.0.25 and a newer 6.1.0.26 on the server that
+    // changes the client and a library and adds a data file in a sub-folder.
+    void prepareRelease()
+    {
+        writeLocal("klient.exe", peBytes("6.1.0.25"));
+        writeLocal("a.dll", "old library");
+        writeLocal("wersje.txt", "6.1.0.26: poprawki");
+        writeLocal("temp/scratch.tmp", "scratch");
+        publish("KLIENT.EXE", peBytes("6.1.0.26"), kNewTime, "6.1.0.26");
+        publish("a.dll", "new library");
+        publish("DATA\\Nowy.dat", "new data");
+        writeManifest();
+    }
+};
+
+TEST_F(UpdateRunTest, ReplacesChangedFilesKeepingBackupsAndCopies)
+{
+    prepareRelease();
+    const std::string oldClient = readLocal("klient.exe");
+
+    EXPECT_EQ(runUpdate(), RunOutcome::Completed);
+
+    EXPECT_TRUE(readLocal("klient.exe") == peBytes("6.1.0.26")) << "client not replaced";
+    EXPECT_EQ(readLocal("a.dll"), "new library");
+    EXPECT_EQ(readLocal("DATA/Nowy.dat"), "new data");
+    // Existing files keep their own names; copies are named after them.
+    EXPECT_FALSE(localExists("KLIENT.EXE"));
+    EXPECT_TRUE(readLocal("backup/klient.exe") == oldClient) << "no backup of the client";
+    EXPECT_EQ(readLocal("backup/a.dll"), "old library");
+    EXPECT_TRUE(readLocal("klient.ex_") == oldClient) << "no underscore copy of the client";
+    EXPECT_EQ(readLocal("a.dl_"), "old library");
+    EXPECT_FALSE(localExists("DATA/Nowy.da_"));
+    // Staging and scratch are emptied of files; the sub-folder may stay.
+    EXPECT_EQ(snapshot({}).count("upd/info.dat"), 0u);
+    EXPECT_FALSE(localExists("temp/scratch.tmp"));
+    for (const auto& [name, data] : snapshot({}))
+        EXPECT_NE(name.rfind("upd/", 0), 0u) << name << " left in the staging folder";
+
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Aktualizacja zakończona"});
+    EXPECT_EQ(window_.boxes[0].kind, BoxKind::Information);
+    EXPECT_EQ(window_.boxes[0].title, "Aktualizacja oprogramowania");
+    EXPECT_EQ(notes_.shown, std::vector<std::string>{program_ + "/wersje.txt"});
+    EXPECT_EQ(window_.eventRounds, 1);
+    EXPECT_TRUE(window_.closed);
+    // The new file carries its release time, so the next run selects nothing.
+    EXPECT_EQ(disk_.modificationTime(program_ + "/a.dll"), formatLocalTime(kNewTime));
+}
+
+TEST_F(UpdateRunTest, SendsTheManifestFetchAsWrittenAndArchiveFetchesInLowerCase)
+{
+    prepareRelease();
+    runUpdate();
+
+    const std::vector<std::string> expected = {
+        "GET qv_1/info.dat \"" + program_ + "/upd/info.dat\"",
+        "get qv_1/klient.exe.zip \"" + program_ + "/upd/klient.exe.zip\"",
+        "get qv_1/a.dll.zip \"" + program_ + "/upd/a.dll.zip\"",
+        "get qv_1/data\\nowy.dat.zip \"" + program_ + "/upd/data/nowy.dat.zip\"",
+    };
+    EXPECT_EQ(transfer_.commands, expected);
+    EXPECT_EQ(transfer_.clears, 4);
+    EXPECT_EQ(transfer_.waits, 4);
+    EXPECT_EQ(transfer_.cancels, 1);
+    EXPECT_EQ(transfer_.timerInterval, 0);
+    EXPECT_FALSE(transfer_.timerEnabled);
+
+    const std::vector<std::string> progress = {
+        "Pobieram pliki konfiguracji...", "Analiza wersji",
+        "Pobieram plik KLIENT.EXE", "Pobieram plik A.DLL", "Pobieram plik DATA\\NOWY.DAT",
+        "Aktualizuję plik KLIENT.EXE", "Aktualizuję plik A.DLL", "Aktualizuję plik DATA\\NOWY.DAT",
+        "Backup bieżącej wersji ...",
+        "Backup pliku KLIENT.EXE", "Backup pliku A.DLL", "Backup pliku DATA\\NOWY.DAT",
+        "Aktualizacja", "Kasowanie zbędnych plików...",
+    };
+    EXPECT_EQ(window_.progress, progress);
+}
+
+TEST_F(UpdateRunTest, ASecondRunAgainstTheSameReleaseSelectsNothing)
+{
+    prepareRelease();
+    ASSERT_EQ(runUpdate(), RunOutcome::Completed);
+    const auto installed = snapshot();
+    transfer_.commands.clear();
+    window_ = RecordingWindow();
+
+    EXPECT_EQ(runUpdate(), RunOutcome::Completed);
+    EXPECT_EQ(transfer_.commands.size(), 1u) << "only the manifest is fetched";
+    EXPECT_EQ(snapshot(), installed);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Aktualizacja zakończona"});
+}
+
+TEST_F(UpdateRunTest, AnEmptyManifestOrOneStartingWithAnEmptyLineCompletesWithoutDownloads)
+{
+    for (const bool leadingEmptyLine : {false, true}) {
+        SCOPED_TRACE(leadingEmptyLine ? "empty first line" : "empty manifest");
+        writeLocal("klient.exe", peBytes("6.1.0.25"));
+        manifest_.clear();
+        if (leadingEmptyLine) {
+            addManifestLine("");
+            publish("a.dll", "never read");
+        }
+        writeManifest();
+        transfer_.commands.clear();
+        transfer_.cancels = 0;
+        transfer_.timerEnabled = true;
+        window_ = RecordingWindow();
+
+        EXPECT_EQ(runUpdate(), RunOutcome::Completed);
+        EXPECT_EQ(transfer_.commands.size(), 1u);
+        EXPECT_EQ(transfer_.cancels, 1);
+        EXPECT_FALSE(transfer_.timerEnabled);
+        EXPECT_FALSE(localExists("a.dll"));
+        EXPECT_EQ(boxTexts(), std::vector<std::string>{"Aktualizacja zakończona"});
+    }
+}
+
+TEST_F(UpdateRunTest, SelectsMissingAndDifferingFilesOnly)
+{
+    writeLocal("klient.exe", peBytes("6.1.0.25"), kOldTime);
+    writeLocal("same.dat", "same", kNewTime);
+    writeLocal("newer.dat", "n", kNewTime + 1);
+    writeLocal("Lower.Dat", "lower", kNewTime);
+    publish("same.dat", "same");                    // identical key: not selected
+    publish("newer.dat", "n");                      // a second apart: selected
+    publish("LOWER.DAT", "lower");                  // found without regard to case
+    addManifestLine("  same.dat  ||" + formatLocalTime(kNewTime) + "|5808");  // blanks: selected
+    publish("missing.dat", "m");                    // missing: selected
+    addManifestLine("no separator at all");
+    addManifestLine("   ");
+    addManifestLine("..\\escape.dat||x|1");
+    writeManifest();
+
+    runUpdate();
+    std::vector<std::string> fetched;
+    for (const auto& c : transfer_.commands)
+        fetched.push_back(c.substr(0, c.find(' ', 4)));
+    const std::vector<std::string> expected = {"GET qv_1/info.dat", "get qv_1/newer.dat.zip",
+                                               "get qv_1/same.dat.zip", "get qv_1/missing.dat.zip"};
+    EXPECT_EQ(fetched, expected);
+}
+
+}  // namespace
+}  // namespace updater::testing
