@@ -35,7 +35,7 @@ void FaultyFileSystem::makeFolder(const std::string& path)
 
 void FaultyFileSystem::copyReplacing(const std::string& source, const std::string& destination)
 {
-    maybeFail(Operation::Copy, source);
+    maybeFail(Operation::Copy, destination);
     actions_.copyReplacing(source, destination);
 }
 

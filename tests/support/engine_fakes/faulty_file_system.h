@@ -17,8 +17,9 @@ public:
 
     FaultyFileSystem(FileFacts& facts, FileActions& actions) : facts_(facts), actions_(actions) {}
 
-    // The next `times` calls of `operation` whose (first) path ends with
-    // `pathEnd` fail with RunError(AccessDenied).
+    // The next `times` calls of `operation` whose path ends with `pathEnd` fail
+    // with RunError(AccessDenied). A copy is matched by its destination, a
+    // move by its source.
     void failNext(Operation operation, const std::string& pathEnd, int times = 1);
 
     std::string resolve(const std::string& path) const override { return facts_.resolve(path); }

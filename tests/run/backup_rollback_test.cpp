@@ -1,0 +1,148 @@
+#include <filesystem>
+
+#include "run_error.h"
+#include "run_fixture.h"
+#include "zip_fixture.h"
+
+namespace updater::testing {
+namespace {
+
+using Op = FaultyFileSystem::Operation;
+
+class BackupAndRollback : public RunFixture {
+protected:
+    // Three files: two replaced, one new in the release.
+    void prepareRelease()
+    {
+        writeLocal("klient.exe", peBytes("6.1.0.25"));
+        writeLocal("a.dll", "old a");
+        writeLocal("b.dll", "old b");
+        publish("a.dll", "new a");
+        publish("c.dat", "new c");
+        publish("b.dll", "new b");
+        writeManifest();
+    }
+};
+
+TEST_F(BackupAndRollback, RetryAtTheAccessPromptDeletesAgainUntilTheFileIsGone)
+{
+    prepareRelease();
+    files_.failNext(Op::Delete, "/a.dll", 2);  // held open twice, then let go
+    window_.answers = {BoxAnswer::Retry, BoxAnswer::Retry};
+
+    EXPECT_EQ(runUpdate(), RunOutcome::Completed);
+    ASSERT_EQ(window_.boxes.size(), 3u);
+    EXPECT_EQ(window_.boxes[0].kind, BoxKind::RetryCancel);
+    EXPECT_EQ(window_.boxes[0].text, "Uwaga: brak dostępu do pliku " + program_ + "/A.DLL");
+    EXPECT_EQ(window_.boxes[0].title, "Aktualizacja oprogramowania");
+    EXPECT_EQ(readLocal("a.dll"), "new a");
+    EXPECT_EQ(readLocal("backup/a.dll"), "old a");
+}
+
+TEST_F(BackupAndRollback, AFileWhoseBackupFailedIsNeverDeleted)
+{
+    prepareRelease();
+    files_.failNext(Op::Copy, "/backup/b.dll", 2);  // the copy into backup fails, twice
+
+    // Cancel at the prompt: the only copy of the current version must remain.
+    EXPECT_EQ(runUpdate(), RunOutcome::Refused);
+    EXPECT_EQ(readLocal("b.dll"), "old b");
+    EXPECT_EQ(boxTexts().back(), "Aktualizacja nieudana");
+    EXPECT_TRUE(window_.closed);
+    // Entries before it are backed up and deleted; nothing new is installed.
+    EXPECT_FALSE(localExists("a.dll"));
+    EXPECT_EQ(readLocal("backup/a.dll"), "old a");
+    EXPECT_FALSE(localExists("c.dat"));
+}
+
+TEST_F(BackupAndRollback, RetryRepeatsAFailedBackupCopyBeforeDeleting)
+{
+    prepareRelease();
+    files_.failNext(Op::Copy, "/backup/b.dll", 1);
+    window_.answers = {BoxAnswer::Retry};
+
+    EXPECT_EQ(runUpdate(), RunOutcome::Completed);
+    EXPECT_EQ(window_.boxes.size(), 2u) << "one prompt, then the completion";
+    EXPECT_EQ(readLocal("backup/b.dll"), "old b");
+    EXPECT_EQ(readLocal("b.dll"), "new b");
+}
+
+TEST_F(BackupAndRollback, AFailedInstallationRestoresTheProgramFolderExactly)
+{
+    prepareRelease();
+    writeLocal("backup/b.dll", "backup of an earlier update");
+    const auto before = snapshot({"upd", "backup"});
+    // a.dll and c.dat (new) are installed, then b.dll cannot be moved in.
+    files_.failNext(Op::Move, "/upd/b.dll");
+
+    EXPECT_EQ(runUpdate(), RunOutcome::RolledBack);
+    EXPECT_EQ(boxTexts().back(), "Aktualizacja nieudana");
+    EXPECT_EQ(window_.boxes.back().kind, BoxKind::Error);
+    EXPECT_FALSE(window_.closed);
+
+    auto after = snapshot({"upd", "backup"});
+    for (const char* copy : {"a.dl_", "b.dl_"})  // underscore copies stay whatever happens
+        EXPECT_EQ(after.erase(copy), 1u) << copy;
+    EXPECT_EQ(after, before);
+    // The new files wait in the staging folder; the backups have gone back.
+    EXPECT_EQ(readLocal("upd/a.dll"), "new a");
+    EXPECT_EQ(readLocal("upd/c.dat"), "new c");
+    EXPECT_EQ(readLocal("upd/b.dll"), "new b");
+    EXPECT_FALSE(localExists("backup/a.dll"));
+    EXPECT_TRUE(localExists("upd/info.dat")) << "the staging folder is not emptied";
+}
+
+TEST_F(BackupAndRollback, AMoveThatFailsDuringTheRollbackReachesTheCaller)
+{
+    prepareRelease();
+    files_.failNext(Op::Move, "/upd/b.dll");
+    files_.failNext(Op::Move, "/backup/a.dll");
+
+    try {
+        runUpdate();
+        FAIL() << "the rollback's failure was swallowed";
+    } catch (const RunError& error) {
+        EXPECT_EQ(error.number(), ErrorNumber::AccessDenied);
+    }
+    EXPECT_NE(boxTexts().back(), "Aktualizacja nieudana");
+}
+
+class HostileArchive : public RunFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HostileArchive, IsRefusedWithoutWritingOutsideTheStagingFolder)
+{
+    writeLocal("klient.exe", peBytes("6.1.0.25"));
+    writeLocal("a.dll", "old a");
+    publish("a.dll", "new a");
+    writeManifest();
+    test::ZipMember evil;
+    evil.name = GetParam();
+    evil.data = "evil";
+    std::vector<test::ZipMember> members = {evil};
+    if (std::string(GetParam()) == "a.dll") {  // two members
+        test::ZipMember second = evil;
+        second.name = "b.dll";
+        members.push_back(second);
+    }
+    if (std::string(GetParam()) == "link") {
+        evil.name = "a.dll";
+        evil.data = "../../a.dll";
+        evil.unixMode = 0120777;
+        members = {evil};
+    }
+    test::writeZip(server_ + "/qv_1/a.dll.zip", members);
+    const auto before = snapshot({"upd"});
+
+    EXPECT_EQ(runUpdate(), RunOutcome::Refused);
+    EXPECT_EQ(boxTexts().back(), "Błąd rozkompresowania pliku A.DLL");
+    auto after = snapshot({"upd"});
+    EXPECT_EQ(after.erase("a.dl_"), 1u);
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(std::filesystem::exists(root_ + "/escaped.dll"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Members, HostileArchive,
+                         ::testing::Values("../../escaped.dll", "../a.dll", "/tmp/escaped.dll", "a.dll", "link"));
+
+}  // namespace
+}  // namespace updater::testing
