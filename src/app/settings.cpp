@@ -1,0 +1,246 @@
+#include "settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "settings_file.h"
+
+extern char** environ;
+
+namespace updater {
+
+namespace {
+
+// Where a value came from, for messages: "<file>:<line>: [section] key" or
+// the environment variable's name.
+struct Origin {
+    std::string where;
+    std::string folder;  // relative paths are taken from here ("" = as given)
+};
+
+[[noreturn]] void fail(const Origin& origin, const std::string& problem)
+{
+    throw SettingsError(origin.where + ": " + problem);
+}
+
+bool hasControlCharacter(const std::string& text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+int readNumber(const Origin& origin, const std::string& value, int lowest, int highest)
+{
+    int number = 0;
+    const char* end = value.data() + value.size();
+    const auto [stop, error] = std::from_chars(value.data(), end, number);
+    if (value.empty() || error != std::errc() || stop != end || number < lowest || number > highest)
+        fail(origin, "nieprawidłowa liczba \"" + value + "\" (dozwolone " + std::to_string(lowest) + "-" +
+                         std::to_string(highest) + ")");
+    return number;
+}
+
+std::string readHost(const Origin& origin, const std::string& value)
+{
+    if (value.empty())
+        fail(origin, "brak nazwy serwera");
+    const bool valid = std::all_of(value.begin(), value.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+               c == '-' || c == '_' || c == ':' || c == '[' || c == ']';
+    });
+    if (!valid)
+        fail(origin, "nieprawidłowa nazwa serwera \"" + value + "\" (dozwolone litery, cyfry, \".-_:[]\")");
+    return value;
+}
+
+std::string readUser(const Origin& origin, const std::string& value)
+{
+    if (value.empty())
+        fail(origin, "pusta nazwa użytkownika");
+    if (hasControlCharacter(value))
+        fail(origin, "niedozwolony znak sterujący w nazwie użytkownika");
+    return value;
+}
+
+std::string readPassword(const Origin& origin, const std::string& value)
+{
+    // The value itself is never part of a message.
+    if (hasControlCharacter(value))
+        fail(origin, "niedozwolony znak sterujący w haśle");
+    return value;
+}
+
+TlsMode readTls(const Origin& origin, const std::string& value)
+{
+    if (value == "off")
+        return TlsMode::Off;
+    if (value == "try")
+        return TlsMode::Try;
+    if (value == "require")
+        return TlsMode::Require;
+    fail(origin, "nieznana wartość \"" + value + "\" (dozwolone: off, try, require)");
+}
+
+std::string readCaFile(const Origin& origin, const std::string& value)
+{
+    if (value.empty())
+        return value;
+    const std::string path = (value.front() == '/' || origin.folder.empty()) ? value : origin.folder + "/" + value;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        fail(origin, "nie można odczytać pliku certyfikatów " + path + " (" + std::strerror(errno) + ")");
+    if (!S_ISREG(info.st_mode))
+        fail(origin, path + " nie jest zwykłym plikiem");
+    if (access(path.c_str(), R_OK) != 0)
+        fail(origin, "nie można odczytać pliku certyfikatów " + path + " (" + std::strerror(errno) + ")");
+    return path;
+}
+
+std::string readViewer(const Origin& origin, const std::string& value)
+{
+    if (value.empty())
+        fail(origin, "pusta nazwa programu");
+    if (hasControlCharacter(value))
+        fail(origin, "niedozwolony znak sterujący");
+    return value;
+}
+
+// Applies one [connection] key; false for an unknown key.
+bool applyConnectionKey(ConnectionSettings& settings, const std::string& key, const std::string& value,
+                        const Origin& origin)
+{
+    if (key == "host")
+        settings.host = readHost(origin, value);
+    else if (key == "port")
+        settings.port = readNumber(origin, value, 1, 65535);
+    else if (key == "user")
+        settings.user = readUser(origin, value);
+    else if (key == "password")
+        settings.password = readPassword(origin, value);
+    else if (key == "tls")
+        settings.tls = readTls(origin, value);
+    else if (key == "cafile")
+        settings.caFile = readCaFile(origin, value);
+    else if (key == "timeout")
+        settings.timeoutSeconds = readNumber(origin, value, 1, 86400);
+    else
+        return false;
+    return true;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file's text; nothing when it does not exist. Throws SettingsError when
+// it exists but cannot be read.
+bool readFile(const std::string& path, std::string& text)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return false;
+        throw SettingsError(path + ": nie można odczytać pliku (" + std::strerror(errno) + ")");
+    }
+    text.clear();
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            close(fd);
+            throw SettingsError(path + ": nie można odczytać pliku (" + std::strerror(error) + ")");
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+        if (text.size() > 1024 * 1024) {
+            close(fd);
+            throw SettingsError(path + ": plik ustawień jest za duży");
+        }
+    }
+    close(fd);
+    return true;
+}
+
+struct Override {
+    const char* variable;
+    const char* key;
+};
+
+constexpr Override kOverrides[] = {
+    {kEnvHost, "host"},         {kEnvPort, "port"},     {kEnvUser, "user"},       {kEnvPassword, "password"},
+    {kEnvTls, "tls"},           {kEnvCaFile, "cafile"}, {kEnvTimeout, "timeout"},
+};
+
+}  // namespace
+
+Settings loadSettings(const std::string& iniPath, const std::map<std::string, std::string>& environment)
+{
+    Settings settings;
+    std::string text;
+    const bool present = readFile(iniPath, text);
+    if (!present && environment.count(kEnvHost) == 0)
+        throw SettingsError(iniPath + ": brak pliku ustawień, a zmienna " + kEnvHost +
+                            " nie podaje serwera ([connection] host jest wymagany)");
+
+    if (present) {
+        const std::string folder = folderOf(iniPath);
+        for (const SettingsEntry& entry : parseSettingsText(text, iniPath)) {
+            const Origin origin{iniPath + ":" + std::to_string(entry.line) + ": [" + entry.section + "] " + entry.key,
+                                folder};
+            if (entry.section == "connection") {
+                if (!applyConnectionKey(settings.connection, entry.key, entry.value, origin))
+                    fail(origin, "nieznany klucz (dozwolone: host, port, user, password, tls, cafile, timeout)");
+            } else if (entry.section == "run") {
+                if (entry.key != "notes_viewer")
+                    fail(origin, "nieznany klucz (dozwolone: notes_viewer)");
+                settings.notesViewer = readViewer(origin, entry.value);
+            } else {
+                throw SettingsError(iniPath + ":" + std::to_string(entry.line) + ": nieznana sekcja [" +
+                                    entry.section + "] (dozwolone: [connection], [run])");
+            }
+        }
+    }
+
+    for (const Override& override : kOverrides) {
+        const auto found = environment.find(override.variable);
+        if (found != environment.end())
+            applyConnectionKey(settings.connection, override.key, found->second, Origin{override.variable, ""});
+    }
+
+    if (settings.connection.host.empty())
+        throw SettingsError(iniPath + ": [connection] host: brak wymaganej nazwy serwera (ustaw host albo " +
+                            kEnvHost + ")");
+    return settings;
+}
+
+std::map<std::string, std::string> processEnvironment()
+{
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const std::size_t equals = text.find('=');
+        if (equals != std::string::npos)
+            variables.emplace(text.substr(0, equals), text.substr(equals + 1));
+    }
+    return variables;
+}
+
+}  // namespace updater

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "connection_settings.h"
+
+namespace updater {
+
+// The updater's settings, read once when the program starts.
+struct Settings {
+    ConnectionSettings connection;
+    // The program that shows the release notes, started with the path.
+    std::string notesViewer = "xdg-open";
+};
+
+// Settings that cannot be used. The message names the file (or the
+// environment variable) and the key, never the password's value.
+class SettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The environment variable that overrides each [connection] key.
+inline constexpr const char* kEnvHost = "UPDATER_HOST";
+inline constexpr const char* kEnvPort = "UPDATER_PORT";
+inline constexpr const char* kEnvUser = "UPDATER_USER";
+inline constexpr const char* kEnvPassword = "UPDATER_PASSWORD";
+inline constexpr const char* kEnvTls = "UPDATER_TLS";
+inline constexpr const char* kEnvCaFile = "UPDATER_CAFILE";
+inline constexpr const char* kEnvTimeout = "UPDATER_TIMEOUT";
+
+// Reads `iniPath` (updater.ini) and lets the environment override it.
+//   [connection] host (required), port (1-65535, 21), user ("Skarvel"),
+//                password (""), tls (off|try|require, try), cafile (a
+//                readable file; a relative path is taken from the folder of
+//                the settings file), timeout (seconds, 1-86400, 60)
+//   [run]        notes_viewer ("xdg-open")
+// Each UPDATER_* variable present in `environment` replaces its key, even
+// when empty. A missing file is accepted when UPDATER_HOST gives the host.
+// Throws SettingsError for a file that cannot be read, a line that cannot be
+// read, an unknown section or key, a bad value or a missing host.
+Settings loadSettings(const std::string& iniPath, const std::map<std::string, std::string>& environment);
+
+// The variables of this process's environment.
+std::map<std::string, std::string> processEnvironment();
+
+}  // namespace updater

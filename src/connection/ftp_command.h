@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace updater {
+
+// One command text of the transfer control, taken apart.
+struct FtpCommand {
+    enum class Verb { Dir, Get };
+
+    Verb verb = Verb::Dir;
+    // The remote folder (DIR) or file (GET) as given, "\" turned into "/".
+    std::string remotePath;
+    // GET only: the local path between the double quotation marks.
+    std::string localPath;
+};
+
+// Reads "DIR <folder>" or "GET <remote> \"<local path>\"" (the verb in either
+// case; blanks around the parts are passed over; a local path without blanks
+// may stand without quotation marks). "DIR" alone lists the login folder.
+// Throws RunError(TransferFailed) naming the text when it is no such command,
+// when a part is missing or when it holds a control character.
+FtpCommand parseFtpCommand(const std::string& text);
+
+// The path part of the command's URL: "/" followed by the remote path with
+// each segment percent-encoded (UTF-8 bytes; letters, digits and "-._~" stay
+// as they are). A folder to list always ends with "/", so that it is listed.
+std::string encodeRemotePath(const std::string& remotePath, FtpCommand::Verb verb);
+
+}  // namespace updater

@@ -1,0 +1,437 @@
+#include "ftp_transfer_control.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <stdexcept>
+
+#include "ftp_command.h"
+#include "local_target.h"
+#include "partial_download.h"
+#include "remote_url.h"
+#include "run_error.h"
+
+namespace updater {
+
+namespace {
+
+// A listing larger than this is no folder of an update server.
+constexpr std::size_t kMaxListingBytes = 64 * 1024 * 1024;
+// Slack on top of curl's own connect time-out before execute() gives up on it.
+constexpr std::chrono::seconds kConnectGrace{5};
+
+// Failures that a server reply stands behind: its code and text are the
+// clearest report.
+bool isReplyFailure(CURLcode result)
+{
+    switch (result) {
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_LOGIN_DENIED:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+    case CURLE_FTP_COULDNT_SET_TYPE:
+    case CURLE_FTP_COULDNT_USE_REST:
+    case CURLE_FTP_PORT_FAILED:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_WEIRD_SERVER_REPLY:
+    case CURLE_FTP_PRET_FAILED:
+    case CURLE_REMOTE_DISK_FULL:
+    case CURLE_QUOTE_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string stringInfo(CURL* easy, CURLINFO info)
+{
+    char* value = nullptr;
+    if (curl_easy_getinfo(easy, info, &value) != CURLE_OK || value == nullptr)
+        return {};
+    return value;
+}
+
+}  // namespace
+
+FtpTransferControl::FtpTransferControl(QObject* parent)
+    : QObject(parent), driver_([this](CURL*, CURLcode result) { onTransferDone(result); })
+{
+    easy_ = curl_easy_init();
+    if (easy_ == nullptr)
+        throw std::runtime_error("curl_easy_init failed");
+    defaultCaInfo_ = stringInfo(easy_, CURLINFO_CAINFO);
+    defaultCaPath_ = stringInfo(easy_, CURLINFO_CAPATH);
+
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
+    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &FtpTransferControl::onData);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &FtpTransferControl::onReplyLine);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_SOCKOPTFUNCTION, &FtpTransferControl::onSocketOpened);
+    curl_easy_setopt(easy_, CURLOPT_SOCKOPTDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_PREREQFUNCTION, &FtpTransferControl::onRequestStart);
+    curl_easy_setopt(easy_, CURLOPT_PREREQDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(easy_, CURLOPT_TCP_KEEPALIVE, 1L);
+    // Explicit FTPS: AUTH TLS on the control connection, kept encrypted to
+    // the end, with the server's certificate and name always verified.
+    curl_easy_setopt(easy_, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+    curl_easy_setopt(easy_, CURLOPT_FTP_SSL_CCC, static_cast<long>(CURLFTPSSL_CCC_NONE));
+    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+}
+
+FtpTransferControl::~FtpTransferControl()
+{
+    if (running_)
+        driver_.remove(easy_);
+    download_.reset();
+    curl_easy_cleanup(easy_);
+}
+
+void FtpTransferControl::setRequestTimeout(int seconds)
+{
+    if (seconds > 0)
+        timeoutSeconds_ = seconds;
+}
+
+void FtpTransferControl::setRemoteHost(const std::string& host)
+{
+    host_ = host;
+}
+
+void FtpTransferControl::setUserName(const std::string& user)
+{
+    user_ = user;
+}
+
+void FtpTransferControl::setPassword(const std::string& password)
+{
+    password_ = password;
+}
+
+void FtpTransferControl::setRemotePort(int port)
+{
+    port_ = port;
+}
+
+void FtpTransferControl::setTlsMode(TlsMode mode)
+{
+    tls_ = mode;
+}
+
+void FtpTransferControl::setCaFile(const std::string& path)
+{
+    caFile_ = path;
+}
+
+void FtpTransferControl::setProgramFolder(const std::string& path)
+{
+    programFolder_ = path;
+}
+
+void FtpTransferControl::execute(const std::string& url, const std::string& command)
+{
+    if (running_)
+        throw RunError(ErrorNumber::StillExecuting);
+    if (!url.empty())
+        throw RunError(ErrorNumber::TransferFailed, "obsługiwany jest tylko skonfigurowany serwer");
+    const FtpCommand parsed = parseFtpCommand(command);
+    const std::string address = remoteUrl(host_, port_, encodeRemotePath(parsed.remotePath, parsed.verb));
+
+    resetCommand();
+    if (parsed.verb == FtpCommand::Verb::Get) {
+        try {
+            download_ = std::make_unique<PartialDownload>(mapLocalTarget(parsed.localPath, programFolder_));
+        } catch (const RunError& error) {
+            // Nothing was stored: the command ends as a failed one, the way a
+            // transfer that cannot write its file ends.
+            finishFailed(CURLE_WRITE_ERROR, error.description());
+            return;
+        }
+    }
+    configureTransfer(address, parsed.verb == FtpCommand::Verb::Dir);
+
+    running_ = true;
+    connecting_ = true;
+    const CURLMcode added = driver_.add(easy_);
+    if (added != CURLM_OK) {
+        running_ = false;
+        connecting_ = false;
+        download_.reset();
+        throw RunError(ErrorNumber::TransferFailed, curl_multi_strerror(added));
+    }
+    // Connect and log in before returning, so that a server out of reach
+    // fails this call. curl's connect time-out bounds the wait; the deadline
+    // only guards against a time-out that never comes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds_) + kConnectGrace;
+    const bool settled = driver_.runUntil([this] { return requestStarted_ || !running_; }, deadline);
+    connecting_ = false;
+    if (!settled) {
+        driver_.remove(easy_);
+        unreachable_ = !greeted_;
+        finishFailed(CURLE_OPERATION_TIMEDOUT, "przekroczony czas oczekiwania na połączenie z serwerem");
+    }
+    if (unreachable_)
+        throw RunError(ErrorNumber::ServerUnreachable, responseInfo_);
+}
+
+void FtpTransferControl::cancel()
+{
+    if (!running_)
+        return;
+    post(TransferState::Disconnecting);
+    // Taking out a transfer that has not ended closes its connection.
+    driver_.remove(easy_);
+    download_.reset();
+    listing_.clear();
+    running_ = false;
+    post(TransferState::Disconnected);
+}
+
+std::string FtpTransferControl::getChunk(int size, int)
+{
+    if (size <= 0 || listingRead_ >= listing_.size())
+        return {};
+    const std::size_t left = listing_.size() - listingRead_;
+    std::size_t length = std::min(left, static_cast<std::size_t>(size));
+    // Cut before a UTF-8 continuation byte, so that no piece splits a letter.
+    std::size_t cut = length;
+    while (cut > 0 && cut < left && (static_cast<unsigned char>(listing_[listingRead_ + cut]) & 0xC0) == 0x80)
+        --cut;
+    if (cut > 0)
+        length = cut;
+    std::string chunk = listing_.substr(listingRead_, length);
+    listingRead_ += length;
+    return chunk;
+}
+
+void FtpTransferControl::post(TransferState state)
+{
+    // Queued even for receivers on this thread: a state never interrupts the
+    // code that caused it.
+    const int value = static_cast<int>(state);
+    QMetaObject::invokeMethod(this, [this, value] { emit stateChanged(value); }, Qt::QueuedConnection);
+}
+
+void FtpTransferControl::resetCommand()
+{
+    unreachable_ = false;
+    newConnection_ = false;
+    greeted_ = false;
+    requestStarted_ = false;
+    transferOpened_ = false;
+    dataSeen_ = false;
+    replyCode_ = 0;
+    replyText_.clear();
+    localError_.clear();
+    download_.reset();
+    listing_.clear();
+    listingRead_ = 0;
+    responseCode_ = 0;
+    responseInfo_.clear();
+    errorBuffer_[0] = '\0';
+}
+
+void FtpTransferControl::configureTransfer(const std::string& address, bool listing)
+{
+    curl_easy_setopt(easy_, CURLOPT_URL, address.c_str());
+    // The account goes in options, never in the URL, so that no error text
+    // of curl's can show the password.
+    curl_easy_setopt(easy_, CURLOPT_USERNAME, user_.c_str());
+    curl_easy_setopt(easy_, CURLOPT_PASSWORD, password_.c_str());
+    curl_easy_setopt(easy_, CURLOPT_TRANSFERTEXT, listing ? 1L : 0L);
+
+    long useSsl = CURLUSESSL_TRY;
+    if (tls_ == TlsMode::Off)
+        useSsl = CURLUSESSL_NONE;
+    else if (tls_ == TlsMode::Require)
+        useSsl = CURLUSESSL_ALL;
+    curl_easy_setopt(easy_, CURLOPT_USE_SSL, useSsl);
+    if (!caFile_.empty()) {
+        curl_easy_setopt(easy_, CURLOPT_CAINFO, caFile_.c_str());
+        curl_easy_setopt(easy_, CURLOPT_CAPATH, nullptr);
+    } else {
+        curl_easy_setopt(easy_, CURLOPT_CAINFO, defaultCaInfo_.empty() ? nullptr : defaultCaInfo_.c_str());
+        curl_easy_setopt(easy_, CURLOPT_CAPATH, defaultCaPath_.empty() ? nullptr : defaultCaPath_.c_str());
+    }
+
+    // The time-out is a time without progress, never a limit on a whole
+    // transfer: connecting and logging in, each server reply, and the data
+    // flow (under one byte per second for that long) are bounded separately.
+    const long seconds = timeoutSeconds_;
+    curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT, seconds);
+    curl_easy_setopt(easy_, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
+    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, seconds);
+    curl_easy_setopt(easy_, CURLOPT_TIMEOUT, 0L);
+}
+
+std::size_t FtpTransferControl::onData(char* data, std::size_t size, std::size_t count, void* self)
+{
+    auto* control = static_cast<FtpTransferControl*>(self);
+    const std::size_t bytes = size * count;
+    if (!control->dataSeen_) {
+        control->dataSeen_ = true;
+        control->post(TransferState::Receiving);
+    }
+    if (control->download_) {
+        if (!control->download_->write(data, bytes)) {
+            control->localError_ = control->download_->errorText();
+            return 0;
+        }
+        return bytes;
+    }
+    if (control->listing_.size() + bytes > kMaxListingBytes) {
+        control->localError_ = "lista plików przekracza " + std::to_string(kMaxListingBytes) + " bajtów";
+        return 0;
+    }
+    control->listing_.append(data, bytes);
+    return bytes;
+}
+
+std::size_t FtpTransferControl::onReplyLine(char* data, std::size_t size, std::size_t count, void* self)
+{
+    auto* control = static_cast<FtpTransferControl*>(self);
+    const std::size_t bytes = size * count;
+    std::string line(data, bytes);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    const bool final = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+                       std::isdigit(static_cast<unsigned char>(line[1])) &&
+                       std::isdigit(static_cast<unsigned char>(line[2])) && (line.size() == 3 || line[3] == ' ');
+    if (!final)
+        return bytes;
+    control->replyCode_ = std::stoi(line.substr(0, 3));
+    control->replyText_ = line.size() > 4 ? line.substr(4) : std::string();
+    if (control->newConnection_ && !control->greeted_) {
+        control->greeted_ = true;
+        control->post(TransferState::Connected);
+    }
+    if ((control->replyCode_ == 125 || control->replyCode_ == 150) && !control->transferOpened_) {
+        control->transferOpened_ = true;
+        control->post(TransferState::RequestSent);
+    }
+    return bytes;
+}
+
+int FtpTransferControl::onSocketOpened(void* self, curl_socket_t, curlsocktype)
+{
+    auto* control = static_cast<FtpTransferControl*>(self);
+    // Before the request starts, a socket can only be a new control
+    // connection; later ones carry data.
+    if (!control->requestStarted_ && !control->newConnection_) {
+        control->newConnection_ = true;
+        control->post(TransferState::Resolving);
+        control->post(TransferState::Resolved);
+        control->post(TransferState::Connecting);
+    }
+    return CURL_SOCKOPT_OK;
+}
+
+int FtpTransferControl::onRequestStart(void* self, char*, char*, int, int)
+{
+    auto* control = static_cast<FtpTransferControl*>(self);
+    control->requestStarted_ = true;
+    control->post(TransferState::Requesting);
+    return CURL_PREREQFUNC_OK;
+}
+
+void FtpTransferControl::onTransferDone(CURLcode result)
+{
+    driver_.remove(easy_);
+    if (result == CURLE_OK)
+        finishWell();
+    else
+        failTransfer(result);
+}
+
+void FtpTransferControl::finishWell()
+{
+    if (!dataSeen_)
+        post(TransferState::Receiving);
+    post(TransferState::ResponseReceived);
+    if (download_) {
+        try {
+            download_->commit();
+        } catch (const RunError& error) {
+            finishFailed(CURLE_WRITE_ERROR, error.description());
+            return;
+        }
+        download_.reset();
+    }
+    running_ = false;
+    post(TransferState::ResponseCompleted);
+}
+
+void FtpTransferControl::failTransfer(CURLcode result)
+{
+    unreachable_ = connecting_ && isUnreachable(result);
+    if (result == CURLE_USE_SSL_FAILED) {
+        std::string info = "serwer nie oferuje szyfrowania TLS, a ustawienie tls=require go wymaga";
+        if (replyCode_ >= 400)
+            info += " (" + std::to_string(replyCode_) + " " + replyText_ + ")";
+        finishFailed(replyCode_ >= 400 ? replyCode_ : result, info);
+    } else if (isReplyFailure(result) && replyCode_ >= 400) {
+        finishFailed(replyCode_, replyText_);
+    } else if (result == CURLE_WRITE_ERROR && !localError_.empty()) {
+        finishFailed(result, localError_);
+    } else {
+        finishFailed(result, curlErrorText(result));
+    }
+}
+
+void FtpTransferControl::finishFailed(int code, const std::string& info)
+{
+    download_.reset();
+    listing_.clear();
+    listingRead_ = 0;
+    responseCode_ = code;
+    responseInfo_ = withoutPassword(info);
+    running_ = false;
+    if (unreachable_ && !newConnection_)
+        post(TransferState::Resolving);
+    post(TransferState::Error);
+}
+
+bool FtpTransferControl::isUnreachable(CURLcode result) const
+{
+    switch (result) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_URL_MALFORMAT:
+        return true;
+    case CURLE_OPERATION_TIMEDOUT: {
+        // A server that took the connection and then kept silent was reached.
+        curl_off_t connectTime = 0;
+        curl_easy_getinfo(easy_, CURLINFO_CONNECT_TIME_T, &connectTime);
+        return !greeted_ && connectTime == 0;
+    }
+    default:
+        return false;
+    }
+}
+
+std::string FtpTransferControl::curlErrorText(CURLcode result) const
+{
+    if (errorBuffer_[0] != '\0')
+        return errorBuffer_;
+    return curl_easy_strerror(result);
+}
+
+std::string FtpTransferControl::withoutPassword(std::string text) const
+{
+    if (password_.empty())
+        return text;
+    for (std::size_t at = text.find(password_); at != std::string::npos; at = text.find(password_, at + 3))
+        text.replace(at, password_.size(), "***");
+    return text;
+}
+
+}  // namespace updater

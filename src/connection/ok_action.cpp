@@ -1,0 +1,77 @@
+#include "ok_action.h"
+
+#include <exception>
+
+#include "run_error.h"
+
+namespace updater {
+
+namespace {
+
+constexpr int kPollMilliseconds = 5;
+
+}  // namespace
+
+OkAction::OkAction(WindowServices& window, OkButton& okButton, TransferWait& wait, TransferControl& control,
+                   ConnectionSetup& setup, ConnectionSettings settings, std::function<void()> updateRun)
+    : window_(window),
+      okButton_(okButton),
+      wait_(wait),
+      control_(control),
+      setup_(setup),
+      settings_(std::move(settings)),
+      updateRun_(std::move(updateRun))
+{
+}
+
+void OkAction::run()
+{
+    try {
+        window_.setProgressLine("Wyszukiwanie serwera...");
+        okButton_.disable();
+        wait_.setTimerEnabled(true);
+        wait_.setTimerInterval(kPollMilliseconds);
+        wait_.clearDone();
+
+        // The control's numeric setting takes its 0 first: the request
+        // time-out, where 0 keeps the time-out in force rather than waiting
+        // for ever; the configured time-out follows with the settings that
+        // go beyond host, user and password.
+        setup_.setRequestTimeout(0);
+        setup_.setRemoteHost(settings_.host);
+        setup_.setUserName(settings_.user);
+        setup_.setPassword(settings_.password);
+        setup_.setRemotePort(settings_.port);
+        setup_.setTlsMode(settings_.tls);
+        setup_.setCaFile(settings_.caFile);
+        setup_.setRequestTimeout(settings_.timeoutSeconds);
+
+        control_.execute("", kProbeCommand);
+        wait_.waitForTransfer();
+        window_.setProgressLine("Gotowy do pobrania plików.");
+        updateRun_();
+    } catch (const WindowGone&) {
+        return;
+    } catch (const RunError& error) {
+        if (error.number() == ErrorNumber::ServerUnreachable)
+            reportFailure("Brak połączenie z komputerem hosta", kAppTitle);
+        else
+            reportFailure(error.description(), kErrorTitle);
+    } catch (const std::exception& error) {
+        reportFailure(error.what(), kErrorTitle);
+    }
+}
+
+void OkAction::reportFailure(const std::string& text, const char* title)
+{
+    try {
+        window_.showBox(BoxKind::Error, text, title);
+        control_.cancel();
+        window_.closeWindow();
+    } catch (const WindowGone&) {
+        // The program is ending while the box is open; its unload has
+        // cancelled the transfer already.
+    }
+}
+
+}  // namespace updater

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+
+#include "connection_settings.h"
+#include "connection_setup.h"
+#include "ok_button.h"
+#include "transfer_control.h"
+#include "transfer_wait.h"
+#include "window_services.h"
+
+namespace updater {
+
+// The OK button's action (cmdOK_Click): shows that the server is being
+// looked for, starts the poll timer, hands the connection settings to the
+// transfer control, lists the remote update folder as a probe, waits for it
+// and calls the update run.
+class OkAction {
+public:
+    // The remote folder the probe lists.
+    static constexpr const char* kProbeCommand = "DIR qv_1/";
+
+    OkAction(WindowServices& window, OkButton& okButton, TransferWait& wait, TransferControl& control,
+             ConnectionSetup& setup, ConnectionSettings settings, std::function<void()> updateRun);
+
+    // Runs the action once. A run-time error that reaches it (error 35754:
+    // the box "Brak połączenie z komputerem hosta" with the application's
+    // title; any other: the "Błąd" box with its description) is reported,
+    // the transfer cancelled and the window closed. When the window goes
+    // away meanwhile (WindowGone) the action ends silently, with no further
+    // step. Throws nothing else of its own.
+    void run();
+
+private:
+    void reportFailure(const std::string& text, const char* title);
+
+    WindowServices& window_;
+    OkButton& okButton_;
+    TransferWait& wait_;
+    TransferControl& control_;
+    ConnectionSetup& setup_;
+    ConnectionSettings settings_;
+    std::function<void()> updateRun_;
+};
+
+}  // namespace updater

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace updater {
+
+// The file a GET writes: a temporary file beside the target, in the same
+// folder, renamed onto the target only when the whole file has arrived. A
+// download that is dropped (failure, cancel, destruction) leaves nothing at
+// the target and removes its temporary file.
+class PartialDownload {
+public:
+    // Creates the temporary file beside `targetPath` (its folder must exist).
+    // Throws RunError naming the folder when it cannot be created.
+    explicit PartialDownload(const std::string& targetPath);
+    ~PartialDownload();
+
+    PartialDownload(const PartialDownload&) = delete;
+    PartialDownload& operator=(const PartialDownload&) = delete;
+
+    // Appends data; false (with errorText() set) when the write fails.
+    bool write(const char* data, std::size_t size);
+
+    // Flushes the file to disk and renames it onto the target, replacing an
+    // existing file. Throws RunError naming the target when that fails; the
+    // temporary file is then removed.
+    void commit();
+
+    // Removes the temporary file; harmless when already done.
+    void discard();
+
+    const std::string& targetPath() const { return targetPath_; }
+    const std::string& errorText() const { return errorText_; }
+
+private:
+    std::string targetPath_;
+    std::string tempPath_;
+    std::string errorText_;
+    int fd_ = -1;
+};
+
+}  // namespace updater

@@ -1,0 +1,177 @@
+#!/usr/bin/python3
+"""A small FTP server for the updater's tests and demo (pyftpdlib 1.5.7).
+
+Run it with Debian's /usr/bin/python3, which has pyftpdlib and OpenSSL:
+
+  ftp_server.py --home DIR [--user NAME] [--password TEXT]
+                [--host ADDR] [--port N]
+                [--tls CERT KEY] [--throttle BYTES_PER_SEC]
+                [--login-log FILE]
+  ftp_server.py --silent [--host ADDR] [--port N]
+  ftp_server.py --make-cert CERT KEY
+
+  --home DIR          folder served to the account (read only)
+  --user NAME         account name (default: Skarvel)
+  --password TEXT     account password (default: empty)
+  --host ADDR         address to listen on (default: 127.0.0.1)
+  --port N            port to listen on; 0 (the default) picks a free one
+  --tls CERT KEY      explicit FTPS (AUTH TLS) with this certificate and key,
+                      for the control and data connections; plain FTP stays
+                      allowed, so clients choose
+  --throttle N        send file data at no more than N bytes per second
+                      (plain FTP only)
+  --login-log FILE    append one line per successful login
+  --silent            accept connections and never reply (no FTP at all)
+  --make-cert CERT KEY
+                      write a self-signed certificate for 127.0.0.1 and
+                      localhost, and its key, then exit
+
+Once it listens, the server prints the port number and a newline on standard
+output and flushes it; then it serves until it is killed (SIGTERM or SIGINT).
+"""
+
+import argparse
+import logging
+import os
+import socket
+import sys
+import time
+
+
+def make_certificate(cert_path, key_path):
+    from OpenSSL import crypto
+
+    key = crypto.PKey()
+    key.generate_key(crypto.TYPE_RSA, 2048)
+    cert = crypto.X509()
+    cert.set_version(2)
+    cert.get_subject().CN = "127.0.0.1"
+    cert.set_serial_number(int.from_bytes(os.urandom(8), "big"))
+    cert.gmtime_adj_notBefore(-3600)
+    cert.gmtime_adj_notAfter(10 * 365 * 24 * 3600)
+    cert.set_issuer(cert.get_subject())
+    cert.set_pubkey(key)
+    cert.add_extensions([
+        crypto.X509Extension(b"basicConstraints", True, b"CA:TRUE"),
+        crypto.X509Extension(b"subjectAltName", False,
+                             b"IP:127.0.0.1, DNS:localhost"),
+        crypto.X509Extension(b"subjectKeyIdentifier", False, b"hash",
+                             subject=cert),
+    ])
+    cert.sign(key, "sha256")
+    with open(cert_path, "wb") as out:
+        out.write(crypto.dump_certificate(crypto.FILETYPE_PEM, cert))
+    fd = os.open(key_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    with os.fdopen(fd, "wb") as out:
+        out.write(crypto.dump_privatekey(crypto.FILETYPE_PEM, key))
+
+
+def announce(port):
+    sys.stdout.write("%d\n" % port)
+    sys.stdout.flush()
+
+
+def serve_silently(host, port):
+    """Accepts connections and holds them open without a word."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind((host, port))
+    listener.listen(16)
+    announce(listener.getsockname()[1])
+    held = []
+    while True:
+        connection, _ = listener.accept()
+        held.append(connection)
+
+
+def patch_tls_handshake_readability(handlers):
+    """pyftpdlib 1.5.7 lets a data connection drop out of the read set while
+    its TLS handshake is still under way (its DTP handler is not readable
+    when it sends), so a client's handshake bytes are never read and the
+    transfer stalls. The connection must stay readable while it accepts."""
+    connection = handlers.SSLConnection
+    original = connection.readable
+
+    def readable(self):
+        return self._ssl_accepting or original(self)
+
+    connection.readable = readable
+
+
+def serve_ftp(args):
+    from pyftpdlib import handlers
+    from pyftpdlib.authorizers import DummyAuthorizer
+    from pyftpdlib.servers import FTPServer
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, args.password, os.path.abspath(args.home),
+                        perm="elr")
+
+    if args.tls:
+        patch_tls_handshake_readability(handlers)
+
+        class Handler(handlers.TLS_FTPHandler):
+            pass
+
+        Handler.certfile = args.tls[0]
+        Handler.keyfile = args.tls[1]
+    else:
+        class Handler(handlers.FTPHandler):
+            pass
+
+    if args.throttle:
+        if args.tls:
+            sys.exit("ftp_server.py: --throttle works with plain FTP only")
+
+        class ThrottledData(handlers.ThrottledDTPHandler):
+            pass
+
+        ThrottledData.write_limit = args.throttle
+        Handler.dtp_handler = ThrottledData
+
+    login_log = args.login_log
+
+    def on_login(self, username):
+        if login_log:
+            with open(login_log, "a") as log:
+                log.write("%s %f\n" % (username, time.time()))
+
+    Handler.on_login = on_login
+    Handler.authorizer = authorizer
+    Handler.auth_failed_timeout = 0.1
+    Handler.banner = "updater test server ready."
+
+    server = FTPServer((args.host, args.port), Handler)
+    announce(server.socket.getsockname()[1])
+    server.serve_forever(handle_exit=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(
+        description="FTP server for the updater's tests and demo")
+    parser.add_argument("--home")
+    parser.add_argument("--user", default="Skarvel")
+    parser.add_argument("--password", default="")
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
+    parser.add_argument("--throttle", type=int, default=0)
+    parser.add_argument("--login-log")
+    parser.add_argument("--silent", action="store_true")
+    parser.add_argument("--make-cert", nargs=2, metavar=("CERT", "KEY"))
+    args = parser.parse_args()
+
+    logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
+
+    if args.make_cert:
+        make_certificate(*args.make_cert)
+    elif args.silent:
+        serve_silently(args.host, args.port)
+    elif args.home:
+        serve_ftp(args)
+    else:
+        parser.error("--home, --silent or --make-cert is required")
+
+
+if __name__ == "__main__":
+    main()
