@@ -41,6 +41,7 @@ std::vector<ResourceItem> resourceItems(const PeSpec& spec, std::size_t& traced)
     std::vector<ResourceItem> items;
     if (spec.otherResources) {
         items.push_back({"DANE", 0, 1, 0x0415, {'d', 'a', 'n', 'e'}});
+        items.push_back({"OBRAZ", 0, 1, 0x0415, {'o', 'b', 'r', 'a', 'z'}});
         items.push_back({"", kRtRcdata, 101, 0x0415, {1, 2, 3, 4, 5}});
     }
     traced = items.size();

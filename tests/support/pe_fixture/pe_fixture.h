@@ -58,8 +58,8 @@ struct PeSpec {
     FileVersion version{6, 1, 0, 25};
     PeFormat format = PeFormat::Pe32;
     PeDamage damage = PeDamage::None;
-    // Adds a named resource type before the version and an RT_RCDATA and an
-    // RT_MANIFEST around it, as real programs have.
+    // Adds two named resource types and an RT_RCDATA before the version and an
+    // RT_MANIFEST after it, as real programs have.
     bool otherResources = false;
     // Bytes appended after the last section (an overlay, which Windows ignores),
     // deterministic pseudo-random data derived from the version.
