@@ -1,0 +1,266 @@
+#include "local_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "file_times.h"
+#include "pe_fixture.h"
+#include "run_error.h"
+#include "temp_folder.h"
+
+namespace updater {
+namespace {
+
+using ::testing::HasSubstr;
+using Listing = std::set<std::string>;
+
+class LocalFileSystemTest : public ::testing::Test {
+protected:
+    std::string path(const std::string& relative) const { return folder_.path(relative); }
+
+    // Runs `action` and checks that it throws RunError with this number, and
+    // a description that names `mentions`.
+    void expectRunError(const std::function<void()>& action, ErrorNumber number, const std::string& mentions)
+    {
+        try {
+            action();
+            ADD_FAILURE() << "expected RunError " << static_cast<int>(number) << ", nothing was thrown";
+        } catch (const RunError& error) {
+            EXPECT_EQ(error.number(), number) << error.description();
+            EXPECT_THAT(error.description(), HasSubstr(mentions));
+        }
+    }
+
+    struct stat statOf(const std::string& relative) const
+    {
+        struct stat info {};
+        EXPECT_EQ(lstat(path(relative).c_str(), &info), 0) << relative;
+        return info;
+    }
+
+    test::TempFolder folder_;
+    LocalFileSystem files_;
+};
+
+TEST_F(LocalFileSystemTest, ExistsFindsRegularFilesOfAnyCase)
+{
+    folder_.write("klient.exe", "x");
+    folder_.makeFolder("Data");
+    folder_.write("Data/x.dat", "x");
+    const std::pair<const char*, bool> cases[] = {
+        {"klient.exe", true},   {"KLIENT.EXE", true}, {"DATA\\X.DAT", true}, {"data/X.DAT", true},
+        {"DATA", false},        {"brak.exe", false},  {"BRAK/X.DAT", false}, {"klient.exe/X.DAT", false},
+    };
+    for (const auto& [given, expected] : cases)
+        EXPECT_EQ(files_.exists(path(given)), expected) << given;
+}
+
+TEST_F(LocalFileSystemTest, ExistsMatchesPatternsAgainstRegularFilesOnly)
+{
+    folder_.makeFolder("hidden");
+    folder_.write("hidden/.lock", "x");
+    folder_.makeFolder("noext");
+    folder_.write("noext/README", "x");
+    folder_.makeFolder("folders/sub");
+    folder_.write("folders/sub/x.txt", "x");
+    folder_.makeFolder("empty");
+    folder_.makeFolder("zips");
+    folder_.write("zips/A.ZIP", "x");
+    const std::pair<const char*, bool> cases[] = {
+        {"hidden/*.*", true}, {"NOEXT/*.*", true}, {"folders/*.*", false}, {"folders/*", false},
+        {"empty/*.*", false}, {"brak/*.*", false}, {"zips/*.zip", true},   {"ZIPS/?.ZIP", true},
+        {"zips/*.txt", false},
+    };
+    for (const auto& [given, expected] : cases)
+        EXPECT_EQ(files_.exists(path(given)), expected) << given;
+}
+
+TEST_F(LocalFileSystemTest, DeleteMatchingRemovesMatchingRegularFilesOnly)
+{
+    folder_.makeFolder("upd/sub");
+    folder_.makeFolder("upd/empty.d");
+    for (const char* name : {"upd/.hidden", "upd/noext", "upd/INFO.DAT", "upd/klient.exe.zip", "upd/B.ZIP", "upd/sub/x.txt"})
+        folder_.write(name, "x");
+
+    files_.deleteMatching(path("UPD/*.zip"));
+    EXPECT_EQ(folder_.listing("upd"), (Listing{".hidden", "noext", "INFO.DAT", "sub/", "sub/x.txt", "empty.d/"}));
+
+    files_.deleteMatching(path("upd/*.*"));
+    EXPECT_EQ(folder_.listing("upd"), (Listing{"sub/", "sub/x.txt", "empty.d/"}));
+}
+
+TEST_F(LocalFileSystemTest, DeleteMatchingDeletesAPlainPathOfAnyCase)
+{
+    folder_.write("klient.exe", "x");
+    folder_.write("inny.exe", "x");
+    files_.deleteMatching(path("KLIENT.EXE"));
+    EXPECT_EQ(folder_.listing(), Listing{"inny.exe"});
+}
+
+TEST_F(LocalFileSystemTest, DeleteMatchingFailsWhenNothingMatches)
+{
+    folder_.makeFolder("empty");
+    folder_.makeFolder("folder");
+    const std::pair<const char*, ErrorNumber> cases[] = {
+        {"empty/*.*", ErrorNumber::FileNotFound},
+        {"brak/*.*", ErrorNumber::FileNotFound},
+        {"brak.exe", ErrorNumber::FileNotFound},
+        {"folder", ErrorNumber::PathFileAccess},
+    };
+    for (const auto& [given, number] : cases) {
+        SCOPED_TRACE(given);
+        expectRunError([&] { files_.deleteMatching(path(given)); }, number, folder_.root());
+    }
+    EXPECT_EQ(folder_.listing(), (Listing{"empty/", "folder/"}));
+}
+
+TEST_F(LocalFileSystemTest, OpenForReadingGivesTheBytesUnchanged)
+{
+    std::string content;
+    for (int i = 0; i < 200000; ++i)
+        content += static_cast<char>(i * 7 % 256);
+    content.append("\r\n\0\xff"
+                   "end",
+                   7);
+    folder_.write("Data.bin", content);
+
+    const auto stream = files_.openForReading(path("DATA.BIN"));
+    std::string read;
+    char buffer[4096];
+    while (const std::size_t got = stream->read(buffer, sizeof buffer))
+        read.append(buffer, got);
+    EXPECT_EQ(read, content);
+    EXPECT_EQ(stream->read(buffer, sizeof buffer), 0u);
+}
+
+TEST_F(LocalFileSystemTest, OpenForReadingFailsWithoutCreatingAnything)
+{
+    folder_.makeFolder("folder");
+    expectRunError([&] { files_.openForReading(path("brak.txt")); }, ErrorNumber::FileNotFound,
+                   path("brak.txt") + " (" + std::strerror(ENOENT) + ")");
+    expectRunError([&] { files_.openForReading(path("FOLDER")); }, ErrorNumber::PathFileAccess, path("folder"));
+    EXPECT_EQ(folder_.listing(), Listing{"folder/"});
+}
+
+TEST_F(LocalFileSystemTest, MakeFolderMakesOneNewFolder)
+{
+    files_.makeFolder(path("upd"));
+    EXPECT_TRUE(S_ISDIR(statOf("upd").st_mode));
+
+    expectRunError([&] { files_.makeFolder(path("upd")); }, ErrorNumber::FileExists, path("upd"));
+    expectRunError([&] { files_.makeFolder(path("UPD")); }, ErrorNumber::FileExists, path("upd"));
+    expectRunError([&] { files_.makeFolder(path("brak/upd")); }, ErrorNumber::FileNotFound, path("brak/upd"));
+    EXPECT_EQ(folder_.listing(), Listing{"upd/"});
+}
+
+TEST_F(LocalFileSystemTest, CopyReplacingKeepsTimeAndPermissionBitsAndTheDestinationsName)
+{
+    folder_.write("klient.exe", "new version", 06751);
+    const struct timespec times[2] = {{1500000000, 5}, {1600000000, 123456789}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path("klient.exe").c_str(), times, 0), 0);
+    folder_.write("klient.ex_", "old copy", 0600);
+
+    files_.copyReplacing(path("KLIENT.EXE"), path("KLIENT.EX_"));
+
+    EXPECT_EQ(folder_.listing(), (Listing{"klient.exe", "klient.ex_"}));
+    EXPECT_EQ(folder_.read("klient.ex_"), "new version");
+    const struct stat copy = statOf("klient.ex_");
+    EXPECT_EQ(copy.st_mode & 07777, 0751u) << "no set-user-ID or set-group-ID on a copy";
+    EXPECT_EQ(copy.st_mtim.tv_sec, 1600000000);
+    EXPECT_EQ(copy.st_mtim.tv_nsec, 123456789);
+}
+
+TEST_F(LocalFileSystemTest, CopyReplacingMakesMissingSubFolders)
+{
+    folder_.makeFolder("DATA");
+    folder_.write("DATA/X.DAT", "data");
+    folder_.makeFolder("backup/Nested");
+
+    files_.copyReplacing(path("DATA\\X.DAT"), path("backup/DATA\\X.DAT"));
+    files_.copyReplacing(path("DATA\\X.DAT"), path("backup/NESTED/A/B.DAT"));
+
+    EXPECT_EQ(folder_.listing("backup"),
+              (Listing{"DATA/", "DATA/X.DAT", "Nested/", "Nested/A/", "Nested/A/B.DAT"}));
+    EXPECT_EQ(folder_.read("backup/Nested/A/B.DAT"), "data");
+}
+
+TEST_F(LocalFileSystemTest, CopyReplacingFailuresLeaveTheDestinationAlone)
+{
+    folder_.write("klient.exe", "current");
+    folder_.write("backup", "a file, not a folder");
+    folder_.makeFolder("folder");
+    folder_.write("kopia.exe", "old copy");
+    const Listing before = folder_.listing();
+    const std::tuple<const char*, const char*, ErrorNumber> cases[] = {
+        {"brak.exe", "kopia.exe", ErrorNumber::FileNotFound},
+        {"folder", "kopia.exe", ErrorNumber::PathFileAccess},
+        {"klient.exe", "folder", ErrorNumber::PathFileAccess},
+        {"klient.exe", "backup/klient.exe", ErrorNumber::PathNotFound},
+    };
+    for (const auto& [source, destination, number] : cases) {
+        SCOPED_TRACE(std::string(source) + " to " + destination);
+        expectRunError([&] { files_.copyReplacing(path(source), path(destination)); }, number, folder_.root());
+        EXPECT_EQ(folder_.listing(), before) << "nothing made, no temporary file left";
+        EXPECT_EQ(folder_.read("kopia.exe"), "old copy");
+    }
+}
+
+TEST_F(LocalFileSystemTest, MoveNoReplaceMovesIntoAFreeName)
+{
+    folder_.makeFolder("upd/DATA");
+    folder_.write("upd/KLIENT.EXE", "new version", 0755);
+    folder_.write("upd/DATA/X.DAT", "data");
+
+    files_.moveNoReplace(path("UPD/klient.exe"), path("KLIENT.EXE"));
+    files_.moveNoReplace(path("upd/DATA\\X.DAT"), path("DATA\\X.DAT"));
+
+    EXPECT_EQ(folder_.listing(), (Listing{"upd/", "upd/DATA/", "KLIENT.EXE", "DATA/", "DATA/X.DAT"}));
+    EXPECT_EQ(folder_.read("KLIENT.EXE"), "new version");
+    EXPECT_EQ(statOf("KLIENT.EXE").st_mode & 07777, 0755u);
+}
+
+TEST_F(LocalFileSystemTest, MoveNoReplaceNeverOverwrites)
+{
+    folder_.makeFolder("upd");
+    folder_.write("upd/KLIENT.EXE", "new version");
+    folder_.write("klient.exe", "current");
+    folder_.write("INNY.DLL", "current dll");
+    const Listing before = folder_.listing();
+    const std::tuple<const char*, const char*, ErrorNumber> cases[] = {
+        {"upd/KLIENT.EXE", "klient.exe", ErrorNumber::FileExists},
+        {"upd/KLIENT.EXE", "KLIENT.EXE", ErrorNumber::FileExists},
+        {"upd/KLIENT.EXE", "inny.dll", ErrorNumber::FileExists},
+        {"upd/BRAK.EXE", "BRAK.EXE", ErrorNumber::FileNotFound},
+        {"upd/BRAK.EXE", "NOWY/BRAK.EXE", ErrorNumber::FileNotFound},
+    };
+    for (const auto& [source, destination, number] : cases) {
+        SCOPED_TRACE(std::string(source) + " to " + destination);
+        expectRunError([&] { files_.moveNoReplace(path(source), path(destination)); }, number, folder_.root());
+        EXPECT_EQ(folder_.listing(), before);
+    }
+    EXPECT_EQ(folder_.read("klient.exe"), "current");
+    EXPECT_EQ(folder_.read("INNY.DLL"), "current dll");
+    EXPECT_EQ(folder_.read("upd/KLIENT.EXE"), "new version");
+}
+
+TEST_F(LocalFileSystemTest, FileFactsLookNamesUpWithoutRegardToCase)
+{
+    test::writePeFile(path("klient.exe"), test::PeSpec{});
+    folder_.write("plain.txt", "not an executable");
+
+    EXPECT_EQ(files_.versionText(path("KLIENT.EXE")), "6.1.0.25");
+    EXPECT_EQ(files_.versionText(path("PLAIN.TXT")), "");
+    EXPECT_EQ(files_.modificationTime(path("KLIENT.EXE")), localModificationTime(path("klient.exe")));
+    expectRunError([&] { files_.versionText(path("brak.exe")); }, ErrorNumber::FileNotFound, path("brak.exe"));
+    expectRunError([&] { files_.modificationTime(path("brak.exe")); }, ErrorNumber::FileNotFound, path("brak.exe"));
+}
+
+}  // namespace
+}  // namespace updater
