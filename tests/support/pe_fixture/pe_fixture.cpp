@@ -6,11 +6,10 @@
 #include <cerrno>
 #include <charconv>
 
-#include "run_error.h"
-
 #include "byte_buffer.h"
 #include "pe_damage.h"
 #include "resource_table.h"
+#include "run_error.h"
 #include "version_block.h"
 
 namespace updater::test {
