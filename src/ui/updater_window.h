@@ -1,0 +1,150 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <QDialog>
+
+#include "message_box_service.h"
+#include "ok_button.h"
+#include "run_error.h"
+#include "status_line.h"
+#include "transfer_control.h"
+#include "transfer_wait.h"
+#include "window_services.h"
+
+class QCloseEvent;
+class QLabel;
+class QPushButton;
+
+namespace updater {
+
+// The updater's own version numbers, shown in the caption as
+// "major.minor.revision".
+struct UpdaterVersion {
+    int major = 0;
+    int minor = 0;
+    int revision = 0;
+};
+
+// The updater's one window, frmSkarvel: the logo, the banner, the status line
+// (lbStatus), the progress line (lblInfo) and the buttons OK (cmdOK) and
+// Anuluj (cmdAnuluj), in a fixed client area of 368 x 205 pixels. Enter
+// presses the focused button (OK at start), Esc presses Anuluj wherever the
+// focus is.
+//
+// It serves as the engine's window services. Every box goes through the
+// injected MessageBoxService. Closing the window, whatever closes it, runs the
+// unload steps once: the file-system object is released, the transfer is
+// cancelled, the poll timer goes with the window, and unloaded() is emitted.
+// The window is not deleted on close; its owner ends the program.
+class UpdaterWindow : public QDialog, public WindowServices {
+    Q_OBJECT
+
+public:
+    // The references must outlive the window. Builds the controls; nothing
+    // runs until load().
+    UpdaterWindow(TransferControl& control, TransferWait& wait, MessageBoxService& boxes,
+                  QWidget* parent = nullptr);
+    ~UpdaterWindow() override;
+
+    // The load (Form_Load), called once before the window is shown: sets the
+    // banner text, appends " major.minor.revision" to the caption, then runs
+    // `startupStep` when one is given (the program's own start-up checks).
+    // Any exception of these steps is handled here: an error box titled "Błąd"
+    // with the exception's text, Cancel on the transfer control, and the
+    // window closed (unload steps, unloaded()). Returns true when the window
+    // is loaded and may be shown, false when the load failed; in that case
+    // the window must not be shown.
+    bool load(const UpdaterVersion& version, const std::function<void()>& startupStep = {});
+
+    // Shows the loaded window centred on its screen, raised and activated (a
+    // bare X server has no window manager to activate it, and Esc would not
+    // arrive), with the focus on OK.
+    void showCentred();
+
+    // The first unload step: releases the window's file-system object. Runs at
+    // most once, when the window unloads.
+    void setFileSystemRelease(std::function<void()> release);
+
+    // True once the unload steps have run.
+    bool isUnloaded() const { return unloaded_; }
+
+    // The OK button, for the OK action to disable.
+    OkButton& okButton() { return okButtonAdapter_; }
+
+    // The StatusLine (lbStatus), for the transfer state display.
+    StatusLine& statusLine() { return statusLineAdapter_; }
+
+    // Sets lblInfo.
+    void setProgressLine(const std::string& text) override;
+
+    // Shows the box through the message box service, over this window when it
+    // is visible. Throws WindowGone when the window has unloaded before or
+    // while the box was open.
+    BoxAnswer showBox(BoxKind kind, const std::string& text, const std::string& title) override;
+
+    // Handles the pending events once.
+    void processEvents() override;
+
+    // Closes the window; the unload steps run unless they already have. Any
+    // box still open over the window is closed with it.
+    void closeWindow() override;
+
+    // Esc and other dialog rejections press Anuluj.
+    void reject() override;
+
+signals:
+    // OK was pressed (mouse, Enter or Space): the OK action's cue.
+    void okClicked();
+
+    // The unload steps have run; the window is gone for the program.
+    void unloaded();
+
+protected:
+    // The close command (close box, system menu, Alt+F4): the unload steps,
+    // directly, with no text. The close is never refused.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class OkButtonAdapter : public OkButton {
+    public:
+        explicit OkButtonAdapter(UpdaterWindow& window) : window_(window) {}
+        void disable() override;
+
+    private:
+        UpdaterWindow& window_;
+    };
+
+    class StatusLineAdapter : public StatusLine {
+    public:
+        explicit StatusLineAdapter(UpdaterWindow& window) : window_(window) {}
+        void setStatusLine(const std::string& text) override;
+
+    private:
+        UpdaterWindow& window_;
+    };
+
+    void buildControls();
+    void cancelClicked();
+    void unload();
+    void closeOpenBoxes();
+
+    TransferControl& control_;
+    TransferWait& wait_;
+    MessageBoxService& boxes_;
+    std::function<void()> releaseFileSystem_;
+    bool unloaded_ = false;
+
+    QLabel* image1_ = nullptr;
+    QLabel* label1_ = nullptr;
+    QLabel* lbStatus_ = nullptr;
+    QLabel* lblInfo_ = nullptr;
+    QPushButton* cmdOK_ = nullptr;
+    QPushButton* cmdAnuluj_ = nullptr;
+
+    OkButtonAdapter okButtonAdapter_{*this};
+    StatusLineAdapter statusLineAdapter_{*this};
+};
+
+}  // namespace updater

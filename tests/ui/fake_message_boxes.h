@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fake_transfer.h"
+#include "message_box_service.h"
+
+namespace updater::test {
+
+// A box the window asked for.
+struct ShownBox {
+    BoxKind kind;
+    std::string text;
+    std::string title;
+    QWidget* parent;
+};
+
+// Answers every box with `answer` without opening anything; runs `whileOpen`
+// (when set) as if it happened while the box was up.
+class FakeMessageBoxService : public MessageBoxService {
+public:
+    explicit FakeMessageBoxService(CallLog& log) : log_(log) {}
+
+    BoxAnswer show(BoxKind kind, const std::string& text, const std::string& title,
+                   QWidget* parent) override
+    {
+        log_.push_back("box " + title);
+        shown.push_back({kind, text, title, parent});
+        if (whileOpen) {
+            whileOpen();
+        }
+        return answer;
+    }
+
+    std::vector<ShownBox> shown;
+    BoxAnswer answer = BoxAnswer::Ok;
+    std::function<void()> whileOpen;
+
+private:
+    CallLog& log_;
+};
+
+}  // namespace updater::test

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "transfer_control.h"
+#include "transfer_wait.h"
+
+namespace updater::test {
+
+// The calls the window made on its collaborators, in order, shared by the
+// fakes so that a test sees the sequence across all of them.
+using CallLog = std::vector<std::string>;
+
+// Records every call; runs `onCancel` (when set) inside cancel().
+class FakeTransferControl : public TransferControl {
+public:
+    explicit FakeTransferControl(CallLog& log) : log_(log) {}
+
+    void execute(const std::string& /*url*/, const std::string& command) override
+    {
+        log_.push_back("execute " + command);
+    }
+
+    void cancel() override
+    {
+        log_.push_back("cancel");
+        if (onCancel) {
+            onCancel();
+        }
+    }
+
+    bool stillExecuting() const override { return false; }
+
+    std::function<void()> onCancel;
+
+private:
+    CallLog& log_;
+};
+
+// Records what the window does to the poll timer.
+class FakeTransferWait : public TransferWait {
+public:
+    explicit FakeTransferWait(CallLog& log) : log_(log) {}
+
+    void clearDone() override { log_.push_back("clear done"); }
+    void waitForTransfer() override { log_.push_back("wait"); }
+    void setTimerInterval(int milliseconds) override
+    {
+        log_.push_back("timer interval " + std::to_string(milliseconds));
+    }
+    void setTimerEnabled(bool enabled) override
+    {
+        log_.push_back(enabled ? "timer on" : "timer off");
+    }
+
+private:
+    CallLog& log_;
+};
+
+}  // namespace updater::test
