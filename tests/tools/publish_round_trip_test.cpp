@@ -280,5 +280,21 @@ TEST_F(PublishedRelease, RepublishingReplacesWhatChangedAndKeepsOldArchives)
     EXPECT_EQ(readBytes(root_ / "client" / "KLIENT.EXE"), readBytes(source_ / "KLIENT.EXE"));
 }
 
+TEST_F(ReleaseFolders, ReleaseWithManyFoldersIsPublishedWhole)
+{
+    std::set<std::string> expected{"info.dat"};
+    for (int i = 0; i < 150; ++i) {
+        const std::string folder = "F" + std::to_string(i % 75) + "/G" + std::to_string(i);
+        addFile(folder + "/x.txt", std::to_string(i));
+        expected.insert(toLower(folder) + "/x.txt.zip");
+    }
+    const RunResult run = publish();
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::set<std::string> published;
+    for (const auto& [path, bytes] : treeBytes(release()))
+        published.insert(path);
+    EXPECT_EQ(published, expected);
+}
+
 }  // namespace
 }  // namespace updater::test

@@ -15,6 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Folders kept open between files: the folders of a release are visited in
+// name order, so a few cover the next files.
+constexpr std::size_t kMaxOpenFolders = 64;
+
 std::string systemText(int error)
 {
     return std::strerror(error);
@@ -91,6 +95,15 @@ OutputFolder::~OutputFolder()
     ::close(rootFd_);
 }
 
+void OutputFolder::limitOpenFolders()
+{
+    if (folders_.size() < kMaxOpenFolders)
+        return;
+    for (const auto& [name, fd] : folders_)
+        ::close(fd);
+    folders_.clear();
+}
+
 int OutputFolder::folder(const std::string& relative)
 {
     if (relative.empty())
@@ -115,12 +128,14 @@ int OutputFolder::folder(const std::string& relative)
 
 std::string OutputFolder::pinnedPath(const std::string& relative)
 {
+    limitOpenFolders();
     const auto [folderName, name] = splitLast(relative);
     return "/proc/self/fd/" + std::to_string(folder(folderName)) + "/" + name;
 }
 
 void OutputFolder::writeFile(const std::string& relative, std::string_view bytes)
 {
+    limitOpenFolders();
     const auto [folderName, name] = splitLast(relative);
     const int parent = folder(folderName);
     const std::string temporary = name + ".part";

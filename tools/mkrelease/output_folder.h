@@ -30,7 +30,7 @@ public:
     // A path by which a library that takes file names can create the file
     // `relative` ("qv_1/data/x.dat.zip"): its folder is made when missing,
     // held open, and named through /proc/self/fd, so the path cannot lead
-    // elsewhere later. Valid while this object lives. Throws PublishError.
+    // elsewhere later. Valid until the next call. Throws PublishError.
     std::string pinnedPath(const std::string& relative);
 
     // Writes `bytes` as the file `relative`, replacing it in one step (a
@@ -38,6 +38,9 @@ public:
     void writeFile(const std::string& relative, std::string_view bytes);
 
 private:
+    // Closes the folders held open, when so many are that the process might
+    // run out of descriptors.
+    void limitOpenFolders();
     // The open folder `relative` ("" for the root), made when missing.
     int folder(const std::string& relative);
 
