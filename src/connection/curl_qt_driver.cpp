@@ -116,7 +116,18 @@ void CurlQtDriver::setTimer(long timeoutMs)
 void CurlQtDriver::act(curl_socket_t socket, int events)
 {
     int running = 0;
-    const CURLMcode code = curl_multi_socket_action(multi_, socket, events, &running);
+    CURLMcode code = curl_multi_socket_action(multi_, socket, events, &running);
+    if (code == CURLM_OK && running > 0 && sockets_.empty()) {
+        // libcurl 7.88 can leave an FTP transfer waiting on no socket at all:
+        // when the reply to EPSV/PASV is read in the same pass that sent it,
+        // the data connection is not started until some later call. Only
+        // curl's own connect time-out would come, and fail the transfer.
+        // Running every transfer once, and updating their sockets, starts it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        code = curl_multi_socket_all(multi_, &running);
+#pragma GCC diagnostic pop
+    }
     if (code != CURLM_OK)
         qWarning("curl_multi_socket_action: %s", curl_multi_strerror(code));
     collectFinished();

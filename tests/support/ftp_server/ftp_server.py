@@ -20,7 +20,9 @@ Run it with Debian's /usr/bin/python3, which has pyftpdlib and OpenSSL:
                       allowed, so clients choose
   --throttle N        send file data at no more than N bytes per second
                       (plain FTP only)
-  --login-log FILE    append one line per successful login
+  --login-log FILE    append one line per successful login:
+                      "<user> tls|plain <time>" (whether the control
+                      connection was encrypted)
   --silent            accept connections and never reply (no FTP at all)
   --make-cert CERT KEY
                       write a self-signed certificate for 127.0.0.1 and
@@ -133,8 +135,10 @@ def serve_ftp(args):
 
     def on_login(self, username):
         if login_log:
+            secure = getattr(self, "_ssl_established", False)
             with open(login_log, "a") as log:
-                log.write("%s %f\n" % (username, time.time()))
+                log.write("%s %s %f\n" % (username, "tls" if secure else "plain",
+                                           time.time()))
 
     Handler.on_login = on_login
     Handler.authorizer = authorizer

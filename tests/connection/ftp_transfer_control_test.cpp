@@ -1,0 +1,227 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "run_error.h"
+#include "transfer_fixture.h"
+
+namespace updater::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+// A loopback port that nothing listens on.
+int closedPort()
+{
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    return ntohs(address.sin_port);
+}
+
+class PlainServer : public TransferFixture {
+protected:
+    void SetUp() override
+    {
+        TransferFixture::SetUp();
+        startServer();
+        server_->putFile("qv_1/info.dat", "KLIENT.EXE|6.1.0.25|2024-01-01|123\r\n");
+        server_->putFile("qv_1/klient.exe.zip", "PK small archive");
+    }
+};
+
+TEST_F(PlainServer, ListsAFolderAndHandsTheListingOutInPieces)
+{
+    EXPECT_THAT(run("DIR qv_1/"), ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 12));
+    const std::string listing = drain(7);
+    EXPECT_THAT(listing, HasSubstr("info.dat"));
+    EXPECT_THAT(listing, HasSubstr("klient.exe.zip"));
+    EXPECT_EQ(control_.getChunk(1000000, 0), "") << "the listing is handed out once";
+}
+
+TEST_F(PlainServer, StoresSmallAndMultiMegabyteFiles)
+{
+    const std::string big = randomBytes(6 * 1024 * 1024 + 13);
+    server_->putFile("qv_1/big.bin.zip", big);
+
+    EXPECT_EQ(run(getCommand("qv_1/info.dat", local_ + "/info.dat")).back(), 12);
+    EXPECT_EQ(readFile(local_ + "/info.dat"), "KLIENT.EXE|6.1.0.25|2024-01-01|123\r\n");
+    EXPECT_EQ(run(getCommand("qv_1/big.bin.zip", local_ + "/big.bin.zip")).back(), 12);
+    EXPECT_TRUE(readFile(local_ + "/big.bin.zip") == big) << "the multi-megabyte file differs";
+    EXPECT_EQ(control_.getChunk(1000000, 0), "") << "a GET's data never goes through GetChunk";
+    EXPECT_THAT(localEntries(), ::testing::UnorderedElementsAre("info.dat", "big.bin.zip"));
+}
+
+TEST_F(PlainServer, ReplacesAnExistingFileUnderItsOwnName)
+{
+    std::filesystem::create_directory(local_ + "/Prog");
+    std::ofstream(local_ + "/Prog/INFO.DAT") << "old";
+    control_.setProgramFolder(local_ + "/Prog");
+    EXPECT_EQ(run("get qv_1/info.dat \"" + local_ + "/prog/info.dat\"").back(), 12);
+    EXPECT_EQ(readFile(local_ + "/Prog/INFO.DAT"), "KLIENT.EXE|6.1.0.25|2024-01-01|123\r\n");
+    EXPECT_FALSE(std::filesystem::exists(local_ + "/prog"));
+}
+
+TEST_F(PlainServer, AMissingRemoteFileEndsInTheErrorStateAndStoresNothing)
+{
+    EXPECT_EQ(run(getCommand("qv_1/brak.zip", local_ + "/brak.zip")).back(), 11);
+    EXPECT_EQ(control_.responseCode(), 550);
+    EXPECT_THAT(control_.responseInfo(), Not(IsEmpty()));
+    EXPECT_THAT(localEntries(), IsEmpty()) << "neither the file nor a temporary one may stay";
+}
+
+TEST_F(PlainServer, AGetIntoAMissingFolderFailsAndCreatesNothing)
+{
+    EXPECT_EQ(run(getCommand("qv_1/info.dat", local_ + "/upd/info.dat")).back(), 11);
+    EXPECT_THAT(control_.responseInfo(), HasSubstr(local_ + "/upd"));
+    EXPECT_THAT(localEntries(), IsEmpty());
+}
+
+TEST_F(PlainServer, KeepsTheLoginAcrossCommands)
+{
+    run("DIR qv_1/");
+    EXPECT_THAT(run(getCommand("qv_1/info.dat", local_ + "/info.dat")), ElementsAre(5, 6, 7, 8, 12));
+    run(getCommand("qv_1/brak.zip", local_ + "/brak.zip"));
+    run("DIR qv_1/");
+    EXPECT_EQ(server_->loginCount(), 1);
+}
+
+TEST_F(PlainServer, RefusesACommandWhileOneRuns)
+{
+    server_->putFile("qv_1/big.bin.zip", randomBytes(4 * 1024 * 1024));
+    control_.execute("", getCommand("qv_1/big.bin.zip", local_ + "/big.bin.zip"));
+    ASSERT_TRUE(control_.stillExecuting());
+    try {
+        control_.execute("", "DIR qv_1/");
+        FAIL() << "a second command was accepted";
+    } catch (const RunError& error) {
+        EXPECT_EQ(error.number(), ErrorNumber::StillExecuting);
+    }
+    EXPECT_TRUE(waitUntil([this] { return ended(); }));
+    EXPECT_EQ(states_.back(), 12) << "the first command goes on";
+}
+
+TEST_F(PlainServer, RefusesTextsThatAreNoCommand)
+{
+    for (const char* text : {"PUT a \"b\"", "DELE qv_1/info.dat", "GET qv_1/info.dat"}) {
+        try {
+            control_.execute("", text);
+            FAIL() << "accepted " << text;
+        } catch (const RunError& error) {
+            EXPECT_EQ(error.number(), ErrorNumber::TransferFailed) << text;
+        }
+        EXPECT_FALSE(control_.stillExecuting());
+    }
+    EXPECT_THROW(control_.execute("ftp://elsewhere/", "DIR qv_1/"), RunError);
+}
+
+TEST_F(PlainServer, AWrongPasswordEndsInTheErrorStateWithoutShowingIt)
+{
+    const std::string secret = "Sekretne-Hasło-991";
+    control_.setPassword(secret);
+    EXPECT_EQ(run("DIR qv_1/").back(), 11);
+    EXPECT_EQ(control_.responseCode(), 530);
+    EXPECT_THAT(control_.responseInfo(), Not(HasSubstr(secret)));
+}
+
+TEST_F(PlainServer, CancelWhenIdleIsHarmless)
+{
+    control_.cancel();
+    EXPECT_FALSE(control_.stillExecuting());
+    EXPECT_EQ(run("DIR qv_1/").back(), 12);
+    control_.cancel();
+    EXPECT_TRUE(waitUntil([] { return true; }, 0));
+    EXPECT_EQ(states_.back(), 12) << "a cancel after the end reports nothing";
+}
+
+TEST(UnreachableServer, FailsTheCallItselfWithError35754)
+{
+    FtpTransferControl control;
+    control.setRemoteHost("127.0.0.1");
+    control.setRemotePort(closedPort());
+    control.setRequestTimeout(5);
+    try {
+        control.execute("", "DIR qv_1/");
+        FAIL() << "a refused connection did not fail the call";
+    } catch (const RunError& error) {
+        EXPECT_EQ(error.number(), ErrorNumber::ServerUnreachable);
+    }
+    EXPECT_FALSE(control.stillExecuting());
+}
+
+TEST(UnreachableServer, AnUnknownHostFailsTheCallItself)
+{
+    FtpTransferControl control;
+    control.setRemoteHost("no-such-host.invalid");
+    control.setRequestTimeout(5);
+    try {
+        control.execute("", "DIR qv_1/");
+        FAIL() << "an unknown host did not fail the call";
+    } catch (const RunError& error) {
+        EXPECT_EQ(error.number(), ErrorNumber::ServerUnreachable);
+    }
+    EXPECT_FALSE(control.stillExecuting());
+}
+
+class SilentServer : public TransferFixture {};
+
+TEST_F(SilentServer, TimesOutInTheErrorState)
+{
+    FtpServerOptions options;
+    options.silent = true;
+    startServer(options);
+    control_.setRequestTimeout(1);
+    const std::vector<int> states = run("DIR qv_1/");
+    EXPECT_THAT(states, ElementsAre(1, 2, 3, 11));
+    EXPECT_EQ(control_.responseCode(), CURLE_OPERATION_TIMEDOUT);
+    EXPECT_THAT(control_.responseInfo(), HasSubstr("timeout"));
+}
+
+class ThrottledServer : public TransferFixture {};
+
+TEST_F(ThrottledServer, CancelStopsALargeGetAtOnceAndLeavesNothing)
+{
+    FtpServerOptions options;
+    options.throttleBytesPerSecond = 256 * 1024;
+    startServer(options);
+    server_->putFile("qv_1/big.bin.zip", randomBytes(8 * 1024 * 1024));
+
+    control_.execute("", getCommand("qv_1/big.bin.zip", local_ + "/big.bin.zip"));
+    ASSERT_TRUE(waitUntil([this] { return !states_.empty() && states_.back() == 7; }));
+    control_.cancel();
+    EXPECT_FALSE(control_.stillExecuting());
+    EXPECT_THAT(localEntries(), IsEmpty()) << "neither the file nor a temporary one may stay";
+    EXPECT_TRUE(waitUntil([this] { return states_.back() == 10; }));
+    EXPECT_THAT(states_, ElementsAre(1, 2, 3, 4, 5, 6, 7, 9, 10));
+
+    // The next command connects anew.
+    EXPECT_EQ(run("DIR qv_1/").back(), 12);
+    EXPECT_EQ(server_->loginCount(), 2);
+}
+
+TEST_F(ThrottledServer, ASlowTransferIsNoTimeOut)
+{
+    FtpServerOptions options;
+    options.throttleBytesPerSecond = 64 * 1024;
+    startServer(options);
+    const std::string file = randomBytes(200 * 1024);
+    server_->putFile("qv_1/slow.zip", file);
+    control_.setRequestTimeout(1);
+    EXPECT_EQ(run(getCommand("qv_1/slow.zip", local_ + "/slow.zip")).back(), 12)
+        << control_.responseCode() << ":" << control_.responseInfo();
+    EXPECT_TRUE(readFile(local_ + "/slow.zip") == file);
+}
+
+}  // namespace
+}  // namespace updater::testing

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "local_target.h"
+#include "run_error.h"
+
+namespace updater {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A program folder with capital letters in a fresh temporary folder.
+class LocalTarget : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "local-target-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        program_ = root_ + "/Mój Program";
+        fs::create_directories(program_ + "/upd");
+        fs::create_directories(program_ + "/Data");
+        std::ofstream(program_ + "/upd/INFO.DAT") << "old";
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::string lowerRoot() const
+    {
+        // The temporary root has no capitals; only the program folder does.
+        return root_;
+    }
+
+    std::string root_;
+    std::string program_;
+};
+
+TEST_F(LocalTarget, MapsALowerCasedProgramFolderOntoTheRealOne)
+{
+    EXPECT_EQ(mapLocalTarget(lowerRoot() + "/mój program/upd/klient.exe.zip", program_),
+              program_ + "/upd/klient.exe.zip");
+}
+
+TEST_F(LocalTarget, KeepsTheNameOfAnExistingFile)
+{
+    EXPECT_EQ(mapLocalTarget(lowerRoot() + "/mój program/upd/info.dat", program_), program_ + "/upd/INFO.DAT");
+}
+
+TEST_F(LocalTarget, LooksSubFoldersUpWithoutRegardToCase)
+{
+    EXPECT_EQ(mapLocalTarget(lowerRoot() + "/MÓJ PROGRAM/data\\x.dat", program_), program_ + "/Data/x.dat");
+}
+
+TEST_F(LocalTarget, TakesAPathOutsideTheProgramFolderAsItStands)
+{
+    EXPECT_EQ(mapLocalTarget(root_ + "/a.zip", program_), root_ + "/a.zip");
+}
+
+TEST_F(LocalTarget, RefusesAMissingFolderAndCreatesNothing)
+{
+    EXPECT_THROW(mapLocalTarget(lowerRoot() + "/mój program/brak/a.zip", program_), RunError);
+    EXPECT_FALSE(fs::exists(program_ + "/brak"));
+    EXPECT_THROW(mapLocalTarget(lowerRoot() + "/mój program/upd/info.dat/a.zip", program_), RunError);
+}
+
+TEST_F(LocalTarget, RefusesDotComponents)
+{
+    EXPECT_THROW(mapLocalTarget(program_ + "/upd/../../a.zip", program_), RunError);
+    EXPECT_THROW(mapLocalTarget(program_ + "/upd/./a.zip", program_), RunError);
+    EXPECT_THROW(mapLocalTarget(program_ + "/upd/..", program_), RunError);
+}
+
+}  // namespace
+}  // namespace updater

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ftp_server_fixture.h"
+#include "ftp_transfer_control.h"
+#include "qt_wait.h"
+
+namespace updater::testing {
+
+// A transfer control pointed at a real test server, the states it reports
+// and a fresh local folder to download into.
+class TransferFixture : public ::testing::Test {
+protected:
+    void startServer(FtpServerOptions options = {})
+    {
+        server_ = std::make_unique<FtpServerFixture>(std::move(options));
+        control_.setRemoteHost(server_->host());
+        control_.setRemotePort(server_->port());
+        control_.setUserName(server_->user());
+        control_.setPassword(server_->password());
+        control_.setRequestTimeout(5);
+    }
+
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "transfer-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        local_ = pattern;
+        QObject::connect(&control_, &FtpTransferControl::stateChanged, [this](int state) { states_.push_back(state); });
+    }
+
+    void TearDown() override { std::filesystem::remove_all(local_); }
+
+    // Whether the last reported state ends a command.
+    bool ended() const
+    {
+        return !control_.stillExecuting() && !states_.empty() &&
+               (states_.back() == 11 || states_.back() == 12 || states_.back() == 10);
+    }
+
+    // Runs a command to its end and returns the states it reported.
+    std::vector<int> run(const std::string& command)
+    {
+        states_.clear();
+        control_.execute("", command);
+        EXPECT_TRUE(waitUntil([this] { return ended(); })) << "no end of " << command;
+        return states_;
+    }
+
+    // The whole listing the last DIR left, read in pieces of `size`.
+    std::string drain(int size = 1000000)
+    {
+        std::string all;
+        for (std::string piece = control_.getChunk(size, 0); !piece.empty(); piece = control_.getChunk(size, 0)) {
+            EXPECT_LE(piece.size(), static_cast<std::size_t>(size));
+            all += piece;
+        }
+        return all;
+    }
+
+    // The entries of the local folder, temporary files included.
+    std::vector<std::string> localEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(local_))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    static std::string readFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    static std::string randomBytes(std::size_t size)
+    {
+        std::mt19937 generator(42);
+        std::string bytes(size, '\0');
+        for (char& byte : bytes)
+            byte = static_cast<char>(generator() & 0xFF);
+        return bytes;
+    }
+
+    std::string getCommand(const std::string& remote, const std::string& local) const
+    {
+        return "GET " + remote + " \"" + local + "\"";
+    }
+
+    std::unique_ptr<FtpServerFixture> server_;
+    FtpTransferControl control_;
+    std::vector<int> states_;
+    std::string local_;
+};
+
+}  // namespace updater::testing

@@ -1,0 +1,157 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include "connection_fakes.h"
+#include "qt_wait.h"
+#include "transfer_wait_loop.h"
+
+namespace updater::testing {
+namespace {
+
+class TransferWaitLoopTest : public ::testing::Test {
+protected:
+    CallLog log_;
+    FakeControl control_{log_};
+    int pumps_ = 0;
+    std::function<void()> onPump_;
+    TransferWaitLoop wait_{control_, [this] {
+                               ++pumps_;
+                               if (onPump_)
+                                   onPump_();
+                           }};
+};
+
+TEST_F(TransferWaitLoopTest, ReturnsAtOnceWithoutEventsWhenTheFlagIsSet)
+{
+    wait_.tick();
+    ASSERT_TRUE(wait_.transferDone());
+    wait_.waitForTransfer();
+    EXPECT_EQ(pumps_, 0);
+}
+
+TEST_F(TransferWaitLoopTest, HandlesEventsUntilATickFindsTheControlIdle)
+{
+    control_.executing = true;
+    wait_.clearDone();
+    onPump_ = [this] {
+        if (pumps_ == 3)
+            control_.executing = false;
+        wait_.tick();
+    };
+    wait_.waitForTransfer();
+    EXPECT_EQ(pumps_, 3);
+    EXPECT_TRUE(wait_.transferDone());
+}
+
+TEST_F(TransferWaitLoopTest, TheTickOnlyEverSetsTheFlag)
+{
+    control_.executing = true;
+    wait_.tick();
+    EXPECT_FALSE(wait_.transferDone());
+    control_.executing = false;
+    wait_.tick();
+    control_.executing = true;
+    wait_.tick();
+    EXPECT_TRUE(wait_.transferDone()) << "a busy control never clears the flag";
+    wait_.clearDone();
+    EXPECT_FALSE(wait_.transferDone());
+}
+
+TEST_F(TransferWaitLoopTest, AWindowGoneDuringTheWaitEndsIt)
+{
+    control_.executing = true;
+    wait_.clearDone();
+    onPump_ = [this] {
+        if (pumps_ == 2)
+            wait_.windowGone();
+    };
+    EXPECT_THROW(wait_.waitForTransfer(), WindowGone);
+    EXPECT_EQ(pumps_, 2);
+}
+
+TEST_F(TransferWaitLoopTest, EveryWaitAfterTheWindowHasGoneEndsAtOnce)
+{
+    wait_.windowGone();
+    wait_.tick();
+    EXPECT_THROW(wait_.waitForTransfer(), WindowGone) << "even with the flag set";
+    wait_.clearDone();
+    EXPECT_THROW(wait_.waitForTransfer(), WindowGone);
+    EXPECT_EQ(pumps_, 0);
+}
+
+struct TimerStep {
+    bool setEnabled;  // true: setTimerEnabled(value); false: setTimerInterval(value)
+    int value;
+    bool ticking;
+};
+
+struct TimerCase {
+    const char* name;
+    std::vector<TimerStep> steps;
+};
+
+class TimerStates : public TransferWaitLoopTest, public ::testing::WithParamInterface<TimerCase> {};
+
+TEST_P(TimerStates, TicksOnlyWhenEnabledWithAPeriod)
+{
+    EXPECT_FALSE(wait_.timerTicking()) << "no period before the first one is set";
+    int step = 0;
+    for (const TimerStep& s : GetParam().steps) {
+        if (s.setEnabled)
+            wait_.setTimerEnabled(s.value != 0);
+        else
+            wait_.setTimerInterval(s.value);
+        EXPECT_EQ(wait_.timerTicking(), s.ticking) << "after step " << step;
+        ++step;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timer, TimerStates,
+    ::testing::Values(TimerCase{"OkActionStartsIt", {{true, 1, false}, {false, 5, true}}},
+                      TimerCase{"PeriodZeroStopsIt", {{true, 1, false}, {false, 5, true}, {false, 0, false}}},
+                      TimerCase{"DisablingStopsIt", {{false, 5, true}, {true, 0, false}, {false, 5, false}}},
+                      TimerCase{"NegativePeriodStopsIt", {{false, 5, true}, {false, -1, false}}},
+                      TimerCase{"EnablingWithoutPeriodDoesNotStartIt", {{true, 0, false}, {true, 1, false}}}),
+    [](const ::testing::TestParamInfo<TimerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TransferWaitLoopTest, TheTimerStaysStoppedOnceTheWindowHasGone)
+{
+    wait_.setTimerInterval(5);
+    wait_.windowGone();
+    EXPECT_FALSE(wait_.timerTicking());
+    wait_.setTimerInterval(5);
+    wait_.setTimerEnabled(true);
+    EXPECT_FALSE(wait_.timerTicking());
+}
+
+TEST(TransferWaitLoopOnQt, RealTicksEndTheWaitOnceTheControlIsIdle)
+{
+    CallLog log;
+    FakeControl control(log);
+    TransferWaitLoop wait(control);
+    control.executing = true;
+    wait.setTimerEnabled(true);
+    wait.setTimerInterval(5);
+    wait.clearDone();
+    QTimer::singleShot(50, [&control] { control.executing = false; });
+    wait.waitForTransfer();
+    EXPECT_TRUE(wait.transferDone());
+}
+
+TEST(TransferWaitLoopOnQt, AWindowClosedFromAnEventEndsTheWait)
+{
+    CallLog log;
+    FakeControl control(log);
+    TransferWaitLoop wait(control);
+    control.executing = true;
+    wait.setTimerInterval(5);
+    wait.clearDone();
+    QTimer::singleShot(30, [&wait] { wait.windowGone(); });
+    EXPECT_THROW(wait.waitForTransfer(), WindowGone);
+}
+
+}  // namespace
+}  // namespace updater::testing

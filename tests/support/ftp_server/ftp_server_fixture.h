@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+
+namespace updater::testing {
+
+// How the test FTP server runs.
+struct FtpServerOptions {
+    std::string user = "Skarvel";
+    std::string password = "Hasło-testowe-4e7";
+    // Explicit FTPS with a fresh self-signed certificate (see caFile()).
+    bool tls = false;
+    // Sends file data at no more than this many bytes per second (plain FTP).
+    long throttleBytesPerSecond = 0;
+    // Accepts connections and never replies.
+    bool silent = false;
+};
+
+// A real FTP server (tests/support/ftp_server/ftp_server.py, run by
+// /usr/bin/python3 with pyftpdlib) on 127.0.0.1 and a free port, serving a
+// fresh home folder to one account. It logs every successful login. The
+// server is killed, and its folders removed, when the fixture is destroyed.
+class FtpServerFixture {
+public:
+    // Starts the server and returns once it listens. Throws
+    // std::runtime_error when it cannot be started.
+    explicit FtpServerFixture(FtpServerOptions options = {});
+    ~FtpServerFixture();
+
+    FtpServerFixture(const FtpServerFixture&) = delete;
+    FtpServerFixture& operator=(const FtpServerFixture&) = delete;
+
+    const std::string& host() const { return host_; }
+    int port() const { return port_; }
+    const std::string& user() const { return options_.user; }
+    const std::string& password() const { return options_.password; }
+    // The folder the account sees as its root.
+    const std::string& home() const { return home_; }
+    // The server's certificate, to be trusted as a CA file (TLS only).
+    const std::string& caFile() const { return certificate_; }
+
+    // Writes a file under the home folder, making its folders.
+    void putFile(const std::string& relativePath, const std::string& content) const;
+    // How many logins have succeeded so far.
+    int loginCount() const;
+    // How many of them came over an encrypted control connection.
+    int secureLoginCount() const;
+
+    // Where the server script lies.
+    static std::string scriptPath();
+
+private:
+    FtpServerOptions options_;
+    std::string host_ = "127.0.0.1";
+    std::string root_;
+    std::string home_;
+    std::string loginLog_;
+    std::string certificate_;
+    int port_ = 0;
+    int pid_ = -1;
+};
+
+}  // namespace updater::testing
