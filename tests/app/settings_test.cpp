@@ -1,0 +1,206 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "settings.h"
+
+namespace updater {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+using Environment = std::map<std::string, std::string>;
+
+constexpr const char* kSecret = "Tajne-Hasło-9";
+
+// A fresh folder holding updater.ini (or nothing).
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "settings-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        ini_ = folder_ + "/updater.ini";
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    void write(const std::string& text) const { std::ofstream(ini_, std::ios::binary) << text; }
+
+    std::string folder_;
+    std::string ini_;
+};
+
+TEST_F(SettingsTest, AHostAloneTakesEveryDefault)
+{
+    write("[connection]\nhost = ftp.firma.pl\n");
+    const Settings settings = loadSettings(ini_, {});
+    EXPECT_EQ(settings.connection.host, "ftp.firma.pl");
+    EXPECT_EQ(settings.connection.port, 21);
+    EXPECT_EQ(settings.connection.user, "Skarvel");
+    EXPECT_EQ(settings.connection.password, "");
+    EXPECT_EQ(settings.connection.tls, TlsMode::Try);
+    EXPECT_EQ(settings.connection.caFile, "");
+    EXPECT_EQ(settings.connection.timeoutSeconds, 60);
+    EXPECT_EQ(settings.notesViewer, "xdg-open");
+}
+
+TEST_F(SettingsTest, ReadsEveryKeyOfTheFile)
+{
+    std::ofstream(folder_ + "/ca.pem") << "certificates";
+    write("\xEF\xBB\xBF; updater settings\r\n"
+          "[Connection]\r\n"
+          "HOST = 10.0.0.5\r\n"
+          "port=2121\r\n"
+          "user = Jan\r\n"
+          "password = \"  z odstępami  \"\r\n"
+          "tls = require\r\n"
+          "cafile = ca.pem\r\n"
+          "# comment\r\n"
+          "timeout = 15\r\n"
+          "\r\n"
+          "[run]\r\n"
+          "notes_viewer = /usr/bin/mousepad\r\n");
+    const Settings settings = loadSettings(ini_, {});
+    EXPECT_EQ(settings.connection.host, "10.0.0.5");
+    EXPECT_EQ(settings.connection.port, 2121);
+    EXPECT_EQ(settings.connection.user, "Jan");
+    EXPECT_EQ(settings.connection.password, "  z odstępami  ");
+    EXPECT_EQ(settings.connection.tls, TlsMode::Require);
+    EXPECT_EQ(settings.connection.caFile, folder_ + "/ca.pem") << "a relative cafile lies beside the settings";
+    EXPECT_EQ(settings.connection.timeoutSeconds, 15);
+    EXPECT_EQ(settings.notesViewer, "/usr/bin/mousepad");
+}
+
+TEST_F(SettingsTest, TheEnvironmentOverridesTheFile)
+{
+    write("[connection]\nhost = a.example\nport = 21\nuser = Jan\npassword = plik\ntls = require\ntimeout = 30\n");
+    const Settings settings = loadSettings(ini_, {{"UPDATER_HOST", "b.example"},
+                                                  {"UPDATER_PORT", "2121"},
+                                                  {"UPDATER_USER", "Anna"},
+                                                  {"UPDATER_PASSWORD", ""},
+                                                  {"UPDATER_TLS", "off"},
+                                                  {"UPDATER_TIMEOUT", "5"},
+                                                  {"UNRELATED", "x"}});
+    EXPECT_EQ(settings.connection.host, "b.example");
+    EXPECT_EQ(settings.connection.port, 2121);
+    EXPECT_EQ(settings.connection.user, "Anna");
+    EXPECT_EQ(settings.connection.password, "") << "an empty variable still overrides";
+    EXPECT_EQ(settings.connection.tls, TlsMode::Off);
+    EXPECT_EQ(settings.connection.timeoutSeconds, 5);
+}
+
+TEST_F(SettingsTest, AMissingFileIsFineWhenTheEnvironmentGivesTheHost)
+{
+    const Settings settings = loadSettings(ini_, {{"UPDATER_HOST", "ftp.firma.pl"}, {"UPDATER_TLS", "try"}});
+    EXPECT_EQ(settings.connection.host, "ftp.firma.pl");
+    EXPECT_EQ(settings.connection.user, "Skarvel");
+}
+
+struct BadCase {
+    const char* name;
+    const char* file;  // nullptr: no file
+    Environment environment;
+    std::vector<std::string> mentions;  // a leading "@" stands for the settings file's path
+};
+
+std::ostream& operator<<(std::ostream& out, const BadCase& c)
+{
+    return out << c.name;
+}
+
+class BadSettings : public SettingsTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadSettings, GiveAClearErrorNamingTheFileAndTheKey)
+{
+    const BadCase& c = GetParam();
+    if (c.file != nullptr)
+        write(std::string("[connection]\npassword = ") + kSecret + "\n" + c.file);
+    try {
+        loadSettings(ini_, c.environment);
+        FAIL() << "accepted";
+    } catch (const SettingsError& error) {
+        const std::string message = error.what();
+        for (const std::string& mention : c.mentions)
+            EXPECT_THAT(message, HasSubstr(mention[0] == '@' ? ini_ + mention.substr(1) : mention));
+        EXPECT_THAT(message, Not(HasSubstr(kSecret))) << "the password appears in an error";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, BadSettings,
+    ::testing::Values(
+        BadCase{"MissingFileWithoutHost", nullptr, {}, {"@", "UPDATER_HOST", "host"}},
+        BadCase{"NoHost", "port = 21\n", {}, {"@", "host"}},
+        BadCase{"EmptyHost", "host =\n", {}, {"@:3", "host"}},
+        BadCase{"HostWithBlank", "host = ftp firma\n", {}, {"@:3", "host", "ftp firma"}},
+        BadCase{"PortNotANumber", "host = h\nport = abc\n", {}, {"@:4", "port", "abc"}},
+        BadCase{"PortZero", "host = h\nport = 0\n", {}, {"@:4", "port", "1-65535"}},
+        BadCase{"PortTooLarge", "host = h\nport = 70000\n", {}, {"@:4", "port"}},
+        BadCase{"PortWithTail", "host = h\nport = 21x\n", {}, {"@:4", "port", "21x"}},
+        BadCase{"UnknownTls", "host = h\ntls = maybe\n", {}, {"@:4", "tls", "maybe", "off, try, require"}},
+        BadCase{"TimeoutZero", "host = h\ntimeout = 0\n", {}, {"@:4", "timeout"}},
+        BadCase{"TimeoutNegative", "host = h\ntimeout = -5\n", {}, {"@:4", "timeout"}},
+        BadCase{"EmptyUser", "host = h\nuser =\n", {}, {"@:4", "user"}},
+        BadCase{"MissingCaFile", "host = h\ncafile = /no/such/ca.pem\n", {}, {"@:4", "cafile", "/no/such/ca.pem"}},
+        BadCase{"UnknownKey", "hots = h\n", {}, {"@:3", "hots"}},
+        BadCase{"UnknownSection", "host = h\n[proxy]\nhost = p\n", {}, {"@:5", "[proxy]"}},
+        BadCase{"UnknownRunKey", "host = h\n[run]\nviewer = x\n", {}, {"@:5", "viewer"}},
+        BadCase{"LineWithoutEquals", "host = h\njust text\n", {}, {"@:4", "="}},
+        BadCase{"KeyGivenTwice", "host = h\nhost = g\n", {}, {"@:4", "host"}},
+        BadCase{"PasswordGivenTwice", "host = h\npassword = other\n", {}, {"@:4", "password"}},
+        BadCase{"EnvironmentPortNotANumber", "host = h\n", {{"UPDATER_PORT", "abc"}}, {"UPDATER_PORT", "abc"}},
+        BadCase{"EnvironmentTlsUnknown", "host = h\n", {{"UPDATER_TLS", "yes"}}, {"UPDATER_TLS", "yes"}},
+        BadCase{"EnvironmentEmptyHost", "host = h\n", {{"UPDATER_HOST", ""}}, {"UPDATER_HOST"}},
+        BadCase{"EnvironmentTimeoutZero", "host = h\n", {{"UPDATER_TIMEOUT", "0"}}, {"UPDATER_TIMEOUT"}}),
+    [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, KeyOutsideASectionIsNamed)
+{
+    write("host = h\n");
+    try {
+        loadSettings(ini_, {});
+        FAIL() << "accepted";
+    } catch (const SettingsError& error) {
+        EXPECT_THAT(error.what(), HasSubstr(ini_ + ":1"));
+        EXPECT_THAT(error.what(), HasSubstr("host"));
+    }
+}
+
+TEST_F(SettingsTest, APasswordWithAControlCharacterIsRefusedWithoutShowingIt)
+{
+    for (const Environment& environment : {Environment{{"UPDATER_PASSWORD", std::string(kSecret) + "\r"}},
+                                           Environment{{"UPDATER_PASSWORD", std::string(kSecret) + "\x01"}}}) {
+        write("[connection]\nhost = h\n");
+        try {
+            loadSettings(ini_, environment);
+            FAIL() << "accepted";
+        } catch (const SettingsError& error) {
+            EXPECT_THAT(error.what(), HasSubstr("UPDATER_PASSWORD"));
+            EXPECT_THAT(error.what(), Not(HasSubstr(kSecret)));
+        }
+    }
+}
+
+TEST_F(SettingsTest, AFileThatCannotBeReadIsAnError)
+{
+    fs::create_directory(ini_);
+    try {
+        loadSettings(ini_, {{"UPDATER_HOST", "h"}});
+        FAIL() << "accepted a folder as the settings file";
+    } catch (const SettingsError& error) {
+        EXPECT_THAT(error.what(), HasSubstr(ini_));
+    }
+}
+
+}  // namespace
+}  // namespace updater
