@@ -119,10 +119,9 @@ bool UpdaterWindow::load(const UpdaterVersion& version, const std::function<void
     try {
         label1_->setText(QString::fromUtf8(kBannerText));
         setWindowTitle(QStringLiteral("%1 %2.%3.%4")
-                           .arg(windowTitle())
-                           .arg(version.major)
-                           .arg(version.minor)
-                           .arg(version.revision));
+                           .arg(windowTitle(), QString::number(version.major),
+                                QString::number(version.minor),
+                                QString::number(version.revision)));
         if (startupStep) {
             startupStep();
         }

@@ -53,9 +53,9 @@ public:
     // `startupStep` when one is given (the program's own start-up checks).
     // Any exception of these steps is handled here: an error box titled "Błąd"
     // with the exception's text, Cancel on the transfer control, and the
-    // window closed (unload steps, unloaded()). Returns true when the window
-    // is loaded and may be shown, false when the load failed; in that case
-    // the window must not be shown.
+    // window closed (unload steps, unloaded(), so connect it first). Returns
+    // true when the window is loaded and may be shown, false when the load
+    // failed; in that case the window must not be shown.
     bool load(const UpdaterVersion& version, const std::function<void()>& startupStep = {});
 
     // Shows the loaded window centred on its screen, raised and activated (a
@@ -95,7 +95,9 @@ public:
     void reject() override;
 
 signals:
-    // OK was pressed (mouse, Enter or Space): the OK action's cue.
+    // OK was pressed (mouse, Enter or Space): the OK action's cue. Slots run
+    // inside the button's event handling, so they must not let an exception
+    // (WindowGone included) escape into Qt.
     void okClicked();
 
     // The unload steps have run; the window is gone for the program.
