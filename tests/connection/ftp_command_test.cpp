@@ -13,6 +13,11 @@ struct ParseCase {
     const char* local;
 };
 
+std::ostream& operator<<(std::ostream& out, const ParseCase& c)
+{
+    return out << c.text;
+}
+
 class ParseCommand : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseCommand, TakesTheCommandApart)
@@ -66,6 +71,11 @@ struct EncodeCase {
     FtpCommand::Verb verb;
     const char* encoded;
 };
+
+std::ostream& operator<<(std::ostream& out, const EncodeCase& c)
+{
+    return out << c.remote;
+}
 
 class EncodeRemotePath : public ::testing::TestWithParam<EncodeCase> {};
 

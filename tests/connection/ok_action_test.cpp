@@ -71,6 +71,11 @@ struct FailureCase {
     const char* box;
 };
 
+std::ostream& operator<<(std::ostream& out, const FailureCase& c)
+{
+    return out << c.name;
+}
+
 class Failures : public OkActionTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(Failures, AreReportedThenTheTransferIsCancelledAndTheWindowClosed)

@@ -22,6 +22,11 @@ struct StateText {
     const char* text;
 };
 
+std::ostream& operator<<(std::ostream& out, const StateText& c)
+{
+    return out << c.state;
+}
+
 class StateTexts : public StateDisplayTest, public ::testing::WithParamInterface<StateText> {};
 
 TEST_P(StateTexts, WritesTheFixedText)
@@ -45,6 +50,11 @@ struct ErrorLine {
     const char* info;
     const char* line;
 };
+
+std::ostream& operator<<(std::ostream& out, const ErrorLine& c)
+{
+    return out << c.code << ":" << c.info;
+}
 
 class ErrorLines : public StateDisplayTest, public ::testing::WithParamInterface<ErrorLine> {};
 

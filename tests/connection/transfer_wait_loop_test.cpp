@@ -92,6 +92,11 @@ struct TimerCase {
     std::vector<TimerStep> steps;
 };
 
+std::ostream& operator<<(std::ostream& out, const TimerCase& c)
+{
+    return out << c.name;
+}
+
 class TimerStates : public TransferWaitLoopTest, public ::testing::WithParamInterface<TimerCase> {};
 
 TEST_P(TimerStates, TicksOnlyWhenEnabledWithAPeriod)
