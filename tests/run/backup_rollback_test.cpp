@@ -104,7 +104,8 @@ TEST_F(BackupAndRollback, AMoveThatFailsDuringTheRollbackReachesTheCaller)
     } catch (const RunError& error) {
         EXPECT_EQ(error.number(), ErrorNumber::AccessDenied);
     }
-    EXPECT_NE(boxTexts().back(), "Aktualizacja nieudana");
+    for (const auto& text : boxTexts())
+        EXPECT_NE(text, "Aktualizacja nieudana") << "a rollback that failed reported as completed";
 }
 
 class HostileArchive : public RunFixture, public ::testing::WithParamInterface<const char*> {};
@@ -115,9 +116,7 @@ TEST_P(HostileArchive, IsRefusedWithoutWritingOutsideTheStagingFolder)
     writeLocal("a.dll", "old a");
     publish("a.dll", "new a");
     writeManifest();
-    test::ZipMember evil;
-    evil.name = GetParam();
-    evil.data = "evil";
+    test::ZipMember evil(GetParam(), "evil");
     std::vector<test::ZipMember> members = {evil};
     if (std::string(GetParam()) == "a.dll") {  // two members
         test::ZipMember second = evil;

@@ -75,10 +75,7 @@ void RunFixture::publish(const std::string& name, const std::string& data, std::
             c = '/';
     const fs::path archive = fs::path(server_) / "qv_1" / (toLower(member) + ".zip");
     fs::create_directories(archive.parent_path());
-    test::ZipMember zipMember;
-    zipMember.name = member;
-    zipMember.data = data;
-    zipMember.unixMode = 0100644;
+    test::ZipMember zipMember(member, data, 0100644);
     zipMember.dosTime = mtime;
     zipMember.extendedTime = static_cast<std::uint32_t>(mtime);
     test::writeZip(archive.string(), {zipMember});
