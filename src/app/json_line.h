@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace updater {
+
+// A JSON string literal of UTF-8 text: quotes, backslashes and control
+// characters escaped, every other character (Polish letters too) as it is.
+std::string jsonString(std::string_view text);
+
+// One message box as the unattended mode reports it:
+// {"kind":"…","title":"…","text":"…"}, compact, keys in that order.
+std::string boxJsonLine(std::string_view kind, std::string_view title, std::string_view text);
+
+}  // namespace updater

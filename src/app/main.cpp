@@ -1,0 +1,43 @@
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "program_folder.h"
+#include "run_modes.h"
+#include "updater_version.h"
+
+namespace updater {
+
+std::string settingsPath(const std::string& programFolder) { return programFolder + "/updater.ini"; }
+
+}  // namespace updater
+
+int main(int argc, char** argv)
+{
+    using namespace updater;
+    CommandLine line;
+    try {
+        line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "updater: %s\nTry 'updater --help'.\n", error.what());
+        return kExitUsage;
+    }
+    if (line.help) {
+        std::fputs(usageText().c_str(), stdout);
+        return 0;
+    }
+    if (line.version) {
+        std::printf("%s\n", version::kText);
+        return 0;
+    }
+
+    try {
+        const std::string folder = programFolder();
+        return line.unattended ? runUnattended(argc, argv, line, folder) : runWithWindow(argc, argv, folder);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "updater: %s\n", error.what());
+        return kExitNotCompleted;
+    }
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace updater {
+
+// The real folder of the running executable, symbolic links resolved, without
+// a trailing separator. Throws std::runtime_error when it cannot be found.
+std::string programFolder();
+
+}  // namespace updater

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "command_line.h"
+
+namespace updater {
+
+// Exit statuses of the updater.
+inline constexpr int kExitCompleted = 0;   // "Aktualizacja zakończona"
+inline constexpr int kExitNotCompleted = 1;
+inline constexpr int kExitUsage = 2;       // bad command line or settings
+
+// The updater with its window; returns the exit status.
+int runWithWindow(int& argc, char** argv, const std::string& programFolder);
+
+// The unattended mode: no window, OK pressed at once; returns the exit status.
+int runUnattended(int& argc, char** argv, const CommandLine& line, const std::string& programFolder);
+
+// The settings file beside the updater.
+std::string settingsPath(const std::string& programFolder);
+
+}  // namespace updater

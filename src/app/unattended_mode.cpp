@@ -1,0 +1,49 @@
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "ftp_transfer_control.h"
+#include "run_modes.h"
+#include "settings.h"
+#include "signal_watcher.h"
+#include "transfer_wait_loop.h"
+#include "unattended_window.h"
+#include "update_session.h"
+
+namespace updater {
+
+int runUnattended(int& argc, char** argv, const CommandLine& line, const std::string& programFolder)
+{
+    QCoreApplication app(argc, argv);
+
+    Settings settings;
+    try {
+        settings = loadSettings(settingsPath(programFolder), processEnvironment());
+    } catch (const SettingsError& error) {
+        std::fprintf(stderr, "updater: %s\n", error.what());
+        return kExitUsage;
+    }
+
+    FtpTransferControl control;
+    TransferWaitLoop wait(control);
+    UnattendedWindow window(line.retries);
+    window.setUnloadSteps([&] {
+        control.cancel();
+        wait.windowGone();
+    });
+    NoNotesViewer notes;
+    UpdateSession session(programFolder, settings, control, wait, window, window, window, notes);
+    SignalWatcher stopSignals([&] { window.closeWindow(); });
+
+    QTimer::singleShot(0, &app, [&] {
+        session.pressOk();
+        // Where the window would stay open, it closes now: the program ends.
+        window.closeWindow();
+        app.quit();
+    });
+    app.exec();
+    return session.completed() ? kExitCompleted : kExitNotCompleted;
+}
+
+}  // namespace updater

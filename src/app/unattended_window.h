@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "ok_button.h"
+#include "status_line.h"
+#include "window_services.h"
+
+namespace updater {
+
+// The window of the unattended mode: no display, every message box one JSON
+// line on standard output, the progress and status lines on standard error.
+// The access prompt is answered Retry up to `retries` times, a second apart,
+// then Cancel.
+class UnattendedWindow : public WindowServices, public StatusLine, public OkButton {
+public:
+    UnattendedWindow(int retries, std::FILE* out = stdout, std::FILE* err = stderr);
+
+    // Runs when the window is closed: the unload steps (cancel the transfer,
+    // end any wait).
+    void setUnloadSteps(std::function<void()> steps) { unload_ = std::move(steps); }
+
+    void setProgressLine(const std::string& text) override;
+    void setStatusLine(const std::string& text) override;
+    // Throws WindowGone when the window is closed while a prompt waits.
+    BoxAnswer showBox(BoxKind kind, const std::string& text, const std::string& title) override;
+    void processEvents() override;
+    void closeWindow() override;
+    void disable() override {}
+
+    bool closed() const { return closed_; }
+
+private:
+    void pause(int milliseconds);
+
+    int retries_;
+    std::FILE* out_;
+    std::FILE* err_;
+    std::string progress_;
+    std::string status_;
+    std::map<std::string, int> retriesGiven_;
+    std::function<void()> unload_;
+    bool closed_ = false;
+};
+
+}  // namespace updater

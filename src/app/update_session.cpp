@@ -1,0 +1,49 @@
+#include "update_session.h"
+
+#include <QObject>
+
+#include "ftp_transfer_control.h"
+#include "local_file_system.h"
+#include "ok_action.h"
+#include "settings.h"
+#include "state_display.h"
+#include "transfer_wait_loop.h"
+#include "update_run.h"
+#include "zip_extractor.h"
+
+namespace updater {
+
+struct UpdateSession::Parts {
+    LocalFileSystem files;
+    ZipExtractor unzipper;
+    std::unique_ptr<StateDisplay> display;
+    std::unique_ptr<OkAction> action;
+    QMetaObject::Connection stateConnection;
+};
+
+UpdateSession::UpdateSession(const std::string& programFolder, const Settings& settings,
+                             FtpTransferControl& control, TransferWaitLoop& wait, WindowServices& window,
+                             StatusLine& statusLine, OkButton& okButton, NotesViewer& notes)
+    : parts_(std::make_unique<Parts>())
+{
+    control.setProgramFolder(programFolder);
+    parts_->display = std::make_unique<StateDisplay>(control, statusLine, window);
+    parts_->stateConnection = QObject::connect(&control, &FtpTransferControl::stateChanged,
+                                               [display = parts_->display.get()](int state) {
+                                                   display->onStateChanged(state);
+                                               });
+
+    const RunServices services{window, parts_->files, parts_->files, control, wait, parts_->unzipper, notes};
+    parts_->action = std::make_unique<OkAction>(window, okButton, wait, control, control, settings.connection,
+                                                [this, services, programFolder] {
+                                                    UpdateRun run(services, programFolder);
+                                                    outcome_ = run.run();
+                                                    ran_ = true;
+                                                });
+}
+
+UpdateSession::~UpdateSession() { QObject::disconnect(parts_->stateConnection); }
+
+void UpdateSession::pressOk() { parts_->action->run(); }
+
+}  // namespace updater
