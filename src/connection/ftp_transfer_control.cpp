@@ -88,7 +88,7 @@ FtpTransferControl::FtpTransferControl(QObject* parent)
 
 FtpTransferControl::~FtpTransferControl()
 {
-    if (running_)
+    if (running_ && !ended_)
         driver_.remove(easy_);
     download_.reset();
     curl_easy_cleanup(easy_);
@@ -145,6 +145,8 @@ void FtpTransferControl::execute(const std::string& url, const std::string& comm
     const std::string address = remoteUrl(host_, port_, encodeRemotePath(parsed.remotePath, parsed.verb));
 
     resetCommand();
+    ++serial_;
+    running_ = true;
     if (parsed.verb == FtpCommand::Verb::Get) {
         try {
             download_ = std::make_unique<PartialDownload>(mapLocalTarget(parsed.localPath, programFolder_));
@@ -157,7 +159,6 @@ void FtpTransferControl::execute(const std::string& url, const std::string& comm
     }
     configureTransfer(address, parsed.verb == FtpCommand::Verb::Dir);
 
-    running_ = true;
     connecting_ = true;
     const CURLMcode added = driver_.add(easy_);
     if (added != CURLM_OK) {
@@ -170,27 +171,35 @@ void FtpTransferControl::execute(const std::string& url, const std::string& comm
     // fails this call. curl's connect time-out bounds the wait; the deadline
     // only guards against a time-out that never comes.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds_) + kConnectGrace;
-    const bool settled = driver_.runUntil([this] { return requestStarted_ || !running_; }, deadline);
+    const bool settled = driver_.runUntil([this] { return requestStarted_ || ended_; }, deadline);
     connecting_ = false;
     if (!settled) {
         driver_.remove(easy_);
         unreachable_ = !greeted_;
         finishFailed(CURLE_OPERATION_TIMEDOUT, "przekroczony czas oczekiwania na połączenie z serwerem");
     }
-    if (unreachable_)
+    if (unreachable_) {
+        // The call fails: no command runs, so the control is idle at once.
+        ++serial_;
+        running_ = false;
         throw RunError(ErrorNumber::ServerUnreachable, responseInfo_);
+    }
 }
 
 void FtpTransferControl::cancel()
 {
     if (!running_)
         return;
+    ++serial_;
+    running_ = false;
+    if (ended_)
+        return;  // it has ended; only the report of its end was on its way
+    ended_ = true;
     post(TransferState::Disconnecting);
     // Taking out a transfer that has not ended closes its connection.
     driver_.remove(easy_);
     download_.reset();
     listing_.clear();
-    running_ = false;
     post(TransferState::Disconnected);
 }
 
@@ -221,6 +230,7 @@ void FtpTransferControl::post(TransferState state)
 
 void FtpTransferControl::resetCommand()
 {
+    ended_ = false;
     unreachable_ = false;
     newConnection_ = false;
     greeted_ = false;
@@ -365,8 +375,8 @@ void FtpTransferControl::finishWell()
         }
         download_.reset();
     }
-    running_ = false;
     post(TransferState::ResponseCompleted);
+    endCommand();
 }
 
 void FtpTransferControl::failTransfer(CURLcode result)
@@ -393,10 +403,26 @@ void FtpTransferControl::finishFailed(int code, const std::string& info)
     listingRead_ = 0;
     responseCode_ = code;
     responseInfo_ = withoutPassword(info);
-    running_ = false;
     if (unreachable_ && !newConnection_)
         post(TransferState::Resolving);
     post(TransferState::Error);
+    endCommand();
+}
+
+void FtpTransferControl::endCommand()
+{
+    ended_ = true;
+    // The control turns idle through the event queue, behind the command's
+    // last state: whoever polls stillExecuting() sees it idle only once every
+    // state of the command has been delivered.
+    const unsigned serial = serial_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial] {
+            if (serial == serial_)
+                running_ = false;
+        },
+        Qt::QueuedConnection);
 }
 
 bool FtpTransferControl::isUnreachable(CURLcode result) const

@@ -71,7 +71,11 @@ public:
     // partial file removed. Harmless when idle.
     void cancel() override;
 
-    // True from execute() until the command has fully ended.
+    // True from execute() until the command has fully ended (a GET's file is
+    // in place). The end is reported through the event queue right behind
+    // the command's last state, so a poll that finds the control idle comes
+    // after every state of the command has reached its receivers. False at
+    // once after cancel() and after an execute() that threw.
     bool stillExecuting() const override { return running_; }
 
     // ResponseSource.
@@ -96,6 +100,7 @@ private:
     void onTransferDone(CURLcode result);
     void finishWell();
     void finishFailed(int code, const std::string& info);
+    void endCommand();
     void failTransfer(CURLcode result);
     bool isUnreachable(CURLcode result) const;
     std::string curlErrorText(CURLcode result) const;
@@ -113,6 +118,8 @@ private:
 
     // The running command.
     bool running_ = false;
+    bool ended_ = false;            // the transfer is over; running_ clears through the queue
+    unsigned serial_ = 0;           // tells a stale end report from the current command's
     bool connecting_ = false;       // inside execute(), before the login
     bool unreachable_ = false;
     bool newConnection_ = false;    // curl opened a control connection
