@@ -12,6 +12,7 @@
 #include "partial_download.h"
 #include "remote_url.h"
 #include "run_error.h"
+#include "transfer_failure.h"
 
 namespace updater {
 
@@ -21,30 +22,6 @@ namespace {
 constexpr std::size_t kMaxListingBytes = 64 * 1024 * 1024;
 // Slack on top of curl's own connect time-out before execute() gives up on it.
 constexpr std::chrono::seconds kConnectGrace{5};
-
-// Failures that a server reply stands behind: its code and text are the
-// clearest report.
-bool isReplyFailure(CURLcode result)
-{
-    switch (result) {
-    case CURLE_REMOTE_FILE_NOT_FOUND:
-    case CURLE_REMOTE_ACCESS_DENIED:
-    case CURLE_LOGIN_DENIED:
-    case CURLE_FTP_COULDNT_RETR_FILE:
-    case CURLE_FTP_COULDNT_SET_TYPE:
-    case CURLE_FTP_COULDNT_USE_REST:
-    case CURLE_FTP_PORT_FAILED:
-    case CURLE_FTP_WEIRD_PASV_REPLY:
-    case CURLE_FTP_WEIRD_227_FORMAT:
-    case CURLE_FTP_WEIRD_SERVER_REPLY:
-    case CURLE_FTP_PRET_FAILED:
-    case CURLE_REMOTE_DISK_FULL:
-    case CURLE_QUOTE_ERROR:
-        return true;
-    default:
-        return false;
-    }
-}
 
 std::string stringInfo(CURL* easy, CURLINFO info)
 {
@@ -381,19 +358,18 @@ void FtpTransferControl::finishWell()
 
 void FtpTransferControl::failTransfer(CURLcode result)
 {
-    unreachable_ = connecting_ && isUnreachable(result);
-    if (result == CURLE_USE_SSL_FAILED) {
-        std::string info = "serwer nie oferuje szyfrowania TLS, a ustawienie tls=require go wymaga";
-        if (replyCode_ >= 400)
-            info += " (" + std::to_string(replyCode_) + " " + replyText_ + ")";
-        finishFailed(replyCode_ >= 400 ? replyCode_ : result, info);
-    } else if (isReplyFailure(result) && replyCode_ >= 400) {
-        finishFailed(replyCode_, replyText_);
-    } else if (result == CURLE_WRITE_ERROR && !localError_.empty()) {
-        finishFailed(result, localError_);
-    } else {
-        finishFailed(result, curlErrorText(result));
-    }
+    FailureFacts facts;
+    facts.result = result;
+    facts.replyCode = replyCode_;
+    facts.replyText = replyText_;
+    facts.curlText = errorBuffer_;
+    facts.localError = localError_;
+    curl_off_t connectTime = 0;
+    curl_easy_getinfo(easy_, CURLINFO_CONNECT_TIME_T, &connectTime);
+    facts.connected = greeted_ || connectTime > 0;
+    unreachable_ = connecting_ && isUnreachable(result, facts.connected);
+    const FailureReport report = describeFailure(facts);
+    finishFailed(report.code, report.info);
 }
 
 void FtpTransferControl::finishFailed(int code, const std::string& info)
@@ -402,7 +378,7 @@ void FtpTransferControl::finishFailed(int code, const std::string& info)
     listing_.clear();
     listingRead_ = 0;
     responseCode_ = code;
-    responseInfo_ = withoutPassword(info);
+    responseInfo_ = withoutSecret(info, password_);
     if (unreachable_ && !newConnection_)
         post(TransferState::Resolving);
     post(TransferState::Error);
@@ -423,41 +399,6 @@ void FtpTransferControl::endCommand()
                 running_ = false;
         },
         Qt::QueuedConnection);
-}
-
-bool FtpTransferControl::isUnreachable(CURLcode result) const
-{
-    switch (result) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_URL_MALFORMAT:
-        return true;
-    case CURLE_OPERATION_TIMEDOUT: {
-        // A server that took the connection and then kept silent was reached.
-        curl_off_t connectTime = 0;
-        curl_easy_getinfo(easy_, CURLINFO_CONNECT_TIME_T, &connectTime);
-        return !greeted_ && connectTime == 0;
-    }
-    default:
-        return false;
-    }
-}
-
-std::string FtpTransferControl::curlErrorText(CURLcode result) const
-{
-    if (errorBuffer_[0] != '\0')
-        return errorBuffer_;
-    return curl_easy_strerror(result);
-}
-
-std::string FtpTransferControl::withoutPassword(std::string text) const
-{
-    if (password_.empty())
-        return text;
-    for (std::size_t at = text.find(password_); at != std::string::npos; at = text.find(password_, at + 3))
-        text.replace(at, password_.size(), "***");
-    return text;
 }
 
 }  // namespace updater

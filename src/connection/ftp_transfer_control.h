@@ -102,9 +102,6 @@ private:
     void finishFailed(int code, const std::string& info);
     void endCommand();
     void failTransfer(CURLcode result);
-    bool isUnreachable(CURLcode result) const;
-    std::string curlErrorText(CURLcode result) const;
-    std::string withoutPassword(std::string text) const;
 
     // Settings.
     std::string host_;

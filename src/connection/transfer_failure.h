@@ -1,0 +1,39 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <string>
+
+namespace updater {
+
+// What curl and the server said about a failed transfer.
+struct FailureFacts {
+    CURLcode result = CURLE_OK;
+    int replyCode = 0;        // the server's last complete reply (0: none)
+    std::string replyText;    // its text, without the code
+    std::string curlText;     // curl's error buffer, or "" when empty
+    std::string localError;   // why writing the data failed, or ""
+    bool connected = false;   // a TCP connection to the server was made
+};
+
+// The code and text a failed command reports (ResponseCode, ResponseInfo).
+struct FailureReport {
+    int code = 0;
+    std::string info;
+};
+
+// Chooses the clearest report: the server's reply where one stands behind
+// the failure (a missing file, a refused login), the local reason for a
+// failed write, a plain statement for a server without TLS under
+// tls=require, curl's own code and text otherwise.
+FailureReport describeFailure(const FailureFacts& facts);
+
+// Whether the failure means the server was never reached: its name did not
+// resolve, it refused the connection, or connecting timed out. A server that
+// took the connection and then kept silent was reached.
+bool isUnreachable(CURLcode result, bool connected);
+
+// The text with every occurrence of `secret` replaced by "***".
+std::string withoutSecret(std::string text, const std::string& secret);
+
+}  // namespace updater
