@@ -1,3 +1,5 @@
+#include <sys/prctl.h>
+
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -8,15 +10,11 @@
 #include "run_modes.h"
 #include "updater_version.h"
 
-namespace updater {
-
-std::string settingsPath(const std::string& programFolder) { return programFolder + "/updater.ini"; }
-
-}  // namespace updater
-
 int main(int argc, char** argv)
 {
     using namespace updater;
+    // The password lives in this process's memory: no core dump may carry it.
+    ::prctl(PR_SET_DUMPABLE, 0);
     CommandLine line;
     try {
         line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));

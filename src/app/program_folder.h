@@ -8,4 +8,7 @@ namespace updater {
 // a trailing separator. Throws std::runtime_error when it cannot be found.
 std::string programFolder();
 
+// The settings file beside the updater: `programFolder` + "/updater.ini".
+std::string settingsPath(const std::string& programFolder);
+
 }  // namespace updater

@@ -17,7 +17,4 @@ int runWithWindow(int& argc, char** argv, const std::string& programFolder);
 // The unattended mode: no window, OK pressed at once; returns the exit status.
 int runUnattended(int& argc, char** argv, const CommandLine& line, const std::string& programFolder);
 
-// The settings file beside the updater.
-std::string settingsPath(const std::string& programFolder);
-
 }  // namespace updater

@@ -1,0 +1,52 @@
+#include "window_program.h"
+
+#include "process_notes_viewer.h"
+#include "program_folder.h"
+#include "run_modes.h"
+#include "update_session.h"
+#include "updater_version.h"
+
+namespace updater {
+
+WindowProgram::WindowProgram(std::string programFolder, std::map<std::string, std::string> environment,
+                             MessageBoxService& boxes)
+    : programFolder_(std::move(programFolder)), environment_(std::move(environment)),
+      window_(control_, wait_, boxes)
+{
+    QObject::connect(&window_, &UpdaterWindow::unloaded, &window_, [this] {
+        wait_.windowGone();
+        if (onEnd_)
+            onEnd_();
+    });
+    QObject::connect(&window_, &UpdaterWindow::okClicked, &window_, [this] {
+        if (session_)
+            session_->pressOk();
+    });
+}
+
+WindowProgram::~WindowProgram() = default;
+
+bool WindowProgram::load()
+{
+    // Bad settings fail the load: the "Błąd" box, and no window is shown.
+    const auto readSettings = [this] { settings_ = loadSettings(settingsPath(programFolder_), environment_); };
+    if (!window_.load({version::kMajor, version::kMinor, version::kRevision}, readSettings)) {
+        loadFailed_ = true;
+        return false;
+    }
+    notes_ = std::make_unique<ProcessNotesViewer>(settings_.notesViewer);
+    session_ = std::make_unique<UpdateSession>(programFolder_, settings_, control_, wait_, window_,
+                                               window_.statusLine(), window_.okButton(), *notes_);
+    return true;
+}
+
+void WindowProgram::show() { window_.showCentred(); }
+
+int WindowProgram::exitStatus() const
+{
+    if (loadFailed_)
+        return kExitUsage;
+    return session_ && session_->completed() ? kExitCompleted : kExitNotCompleted;
+}
+
+}  // namespace updater

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ftp_transfer_control.h"
+#include "settings.h"
+#include "transfer_wait_loop.h"
+#include "updater_window.h"
+
+namespace updater {
+
+class MessageBoxService;
+class NotesViewer;
+class UpdateSession;
+
+// The updater with its window, as the program puts it together: the transfer
+// control, its wait, the window over the given message box service, the
+// settings that the window's load reads, and the update session behind OK.
+// The Qt application must exist before it and outlive it.
+class WindowProgram {
+public:
+    // `environment` overrides updater.ini as the process environment does for
+    // the program. `boxes` must outlive this object. Nothing runs until load().
+    WindowProgram(std::string programFolder, std::map<std::string, std::string> environment,
+                  MessageBoxService& boxes);
+    ~WindowProgram();
+
+    WindowProgram(const WindowProgram&) = delete;
+    WindowProgram& operator=(const WindowProgram&) = delete;
+
+    // The window's load: banner, caption, then updater.ini. Returns false when
+    // it failed: the "Błąd" box has been shown and the window has unloaded
+    // without being shown; it must not be shown.
+    bool load();
+
+    // Shows the loaded window centred, with the focus on OK; OK starts the
+    // update.
+    void show();
+
+    // Runs `onEnd` once the window has unloaded, whatever closed it: the
+    // program should end then. Set it before show().
+    void setOnEnd(std::function<void()> onEnd) { onEnd_ = std::move(onEnd); }
+
+    // The exit status: 2 after a failed load, 0 once the update reported
+    // "Aktualizacja zakończona", 1 otherwise.
+    int exitStatus() const;
+
+    UpdaterWindow& window() { return window_; }
+    FtpTransferControl& control() { return control_; }
+
+private:
+    std::string programFolder_;
+    std::map<std::string, std::string> environment_;
+    std::function<void()> onEnd_;
+    bool loadFailed_ = false;
+
+    FtpTransferControl control_;
+    TransferWaitLoop wait_{control_};
+    UpdaterWindow window_;
+    Settings settings_;
+    std::unique_ptr<NotesViewer> notes_;
+    std::unique_ptr<UpdateSession> session_;
+};
+
+}  // namespace updater

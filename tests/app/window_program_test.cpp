@@ -1,0 +1,253 @@
+// The updater with its window, put together as the program does it, on the
+// offscreen platform: a failing load, and Anuluj while the OK action waits on
+// a real server.
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ftp_server_fixture.h"
+#include "message_box_service.h"
+#include "pe_fixture.h"
+#include "publisher.h"
+#include "window_program.h"
+
+namespace updater {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using testing::FtpServerFixture;
+using testing::FtpServerOptions;
+
+constexpr const char* kSecret = "Tajne-Hasło-93x";
+
+struct ShownBox {
+    BoxKind kind;
+    std::string text;
+    std::string title;
+};
+
+// Answers every box with OK (Cancel for the question) without opening one.
+class FakeBoxes : public MessageBoxService {
+public:
+    BoxAnswer show(BoxKind kind, const std::string& text, const std::string& title, QWidget*) override
+    {
+        shown.push_back({kind, text, title});
+        return kind == BoxKind::RetryCancel ? BoxAnswer::Cancel : BoxAnswer::Ok;
+    }
+
+    std::vector<ShownBox> shown;
+};
+
+class WindowProgramTest : public ::testing::Test {
+protected:
+    WindowProgramTest()
+    {
+        std::string pattern = (fs::temp_directory_path() / "window-program-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        root_ = pattern;
+        folder_ = root_ + "/Program Klienta";
+        fs::create_directories(folder_);
+    }
+
+    ~WindowProgramTest() override
+    {
+        program_.reset();
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    void writeSettings(const std::string& text) const { writeFile(folder_ + "/updater.ini", text, 0); }
+
+    void writeSettingsFor(const FtpServerFixture& server, int timeoutSeconds) const
+    {
+        writeSettings("[connection]\nhost = " + server.host() + "\nport = " + std::to_string(server.port()) +
+                      "\nuser = " + server.user() + "\npassword = " + server.password() +
+                      "\ntimeout = " + std::to_string(timeoutSeconds) + "\n");
+    }
+
+    static void writeFile(const std::string& path, const std::string& data, std::time_t mtime)
+    {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << data;
+        if (mtime != 0) {
+            const timespec times[2] = {{mtime, 0}, {mtime, 0}};
+            ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+        }
+    }
+
+    static std::string readFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // The program as the updater builds it, with an empty environment.
+    WindowProgram& makeProgram()
+    {
+        program_ = std::make_unique<WindowProgram>(folder_, std::map<std::string, std::string>{}, boxes_);
+        program_->setOnEnd([this] { ++ends_; });
+        return *program_;
+    }
+
+    QPushButton* button(const char* name) const
+    {
+        return program_->window().findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+    std::string labelText(const char* name) const
+    {
+        return program_->window().findChild<QLabel*>(QString::fromLatin1(name))->text().toStdString();
+    }
+
+    // Loads and shows the program, then presses OK; `whenState` runs on every
+    // state the transfer control reports, after the status line has shown it.
+    // Returns once the OK action has ended.
+    void loadShowAndPressOk(const std::function<void(int)>& whenState)
+    {
+        ASSERT_TRUE(program_->load());
+        QObject::connect(&program_->control(), &FtpTransferControl::stateChanged, &program_->window(), whenState);
+        program_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&program_->window()));
+        QTest::mouseClick(button("cmdOK"), Qt::LeftButton);
+    }
+
+    std::string root_;
+    std::string folder_;
+    FakeBoxes boxes_;
+    int ends_ = 0;
+    std::unique_ptr<WindowProgram> program_;
+};
+
+struct BadSettingsCase {
+    const char* name;
+    const char* ini;  // nullptr: no updater.ini
+    const char* key;  // what the message names besides the file
+};
+
+std::ostream& operator<<(std::ostream& out, const BadSettingsCase& c) { return out << c.name; }
+
+class BadSettings : public WindowProgramTest, public ::testing::WithParamInterface<BadSettingsCase> {};
+
+TEST_P(BadSettings, FailTheLoadWithTheBladBoxAndNoWindow)
+{
+    if (GetParam().ini != nullptr)
+        writeSettings(std::string("[connection]\npassword = ") + kSecret + "\n" + GetParam().ini);
+    WindowProgram& program = makeProgram();
+
+    EXPECT_FALSE(program.load());
+
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].kind, BoxKind::Error);
+    EXPECT_EQ(boxes_.shown[0].title, "Błąd");
+    EXPECT_THAT(boxes_.shown[0].text, HasSubstr(folder_ + "/updater.ini"));
+    EXPECT_THAT(boxes_.shown[0].text, HasSubstr(GetParam().key));
+    EXPECT_THAT(boxes_.shown[0].text, Not(HasSubstr(kSecret)));
+    EXPECT_FALSE(program.window().isVisible());
+    EXPECT_TRUE(program.window().isUnloaded());
+    EXPECT_EQ(ends_, 1) << "the program is told to end";
+    EXPECT_EQ(program.exitStatus(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadSettings,
+    ::testing::Values(BadSettingsCase{"NoHost", "port = 21\n", "host"},
+                      BadSettingsCase{"PortOutOfRange", "host = 127.0.0.1\nport = 99999\n", "port"},
+                      BadSettingsCase{"NoFile", nullptr, "UPDATER_HOST"}),
+    [](const ::testing::TestParamInfo<BadSettingsCase>& info) { return std::string(info.param.name); });
+
+// The server takes the connection and never greets: Anuluj pressed while the
+// status line shows the connection attempt ends the OK action at once; the
+// update run never starts and no box is shown.
+TEST_F(WindowProgramTest, AnulujWhileConnectingToASilentServerEndsTheProgram)
+{
+    FtpServerOptions options;
+    options.silent = true;
+    const FtpServerFixture server(options);
+    writeSettingsFor(server, 1);
+    makeProgram();
+
+    bool pressed = false;
+    loadShowAndPressOk([&](int) {
+        if (!pressed && labelText("lbStatus") == "Nawiązuje połączenie") {
+            pressed = true;
+            QTest::mouseClick(button("cmdAnuluj"), Qt::LeftButton);
+        }
+    });
+
+    ASSERT_TRUE(pressed) << "the status line never showed the connection attempt";
+    EXPECT_TRUE(program_->window().isUnloaded());
+    EXPECT_FALSE(program_->window().isVisible());
+    EXPECT_EQ(ends_, 1);
+    EXPECT_EQ(labelText("lblInfo"), "Rozłączanie...");
+    EXPECT_THAT(boxes_.shown, IsEmpty()) << "first: " << boxes_.shown.front().text;
+    EXPECT_FALSE(fs::exists(folder_ + "/upd")) << "the update run started";
+    EXPECT_EQ(program_->exitStatus(), 1);
+}
+
+// A real archive download, slowed down by the server: Anuluj in the middle
+// stops it, leaves the program's files as they were and no partial archive.
+TEST_F(WindowProgramTest, AnulujDuringAnArchiveDownloadLeavesTheProgramFilesAsTheyWere)
+{
+    FtpServerOptions options;
+    options.throttleBytesPerSecond = 32 * 1024;
+    const FtpServerFixture server(options);
+    std::mt19937 random(7);
+    std::string big(512 * 1024, '\0');
+    for (char& c : big)
+        c = static_cast<char>(random());
+    const std::string release = root_ + "/release";
+    fs::create_directories(release);
+    test::writePeFile(release + "/klient.exe", {{6, 1, 0, 26}});
+    writeFile(release + "/duzy.bin", big, 1262347509);
+    std::ostringstream log;
+    publishRelease(release, server.home(), log);
+
+    test::writePeFile(folder_ + "/klient.exe", {{6, 1, 0, 25}});
+    writeFile(folder_ + "/duzy.bin", "stara wersja", 1110200709);
+    const std::string client = readFile(folder_ + "/klient.exe");
+    writeSettingsFor(server, 5);
+    makeProgram();
+
+    bool pressed = false;
+    loadShowAndPressOk([&](int state) {
+        if (!pressed && state == 7 && labelText("lblInfo") == "Pobieram plik DUZY.BIN") {
+            pressed = true;
+            QTest::mouseClick(button("cmdAnuluj"), Qt::LeftButton);
+        }
+    });
+
+    ASSERT_TRUE(pressed) << "no data of DUZY.BIN arrived; progress line: " << labelText("lblInfo");
+    EXPECT_TRUE(program_->window().isUnloaded());
+    EXPECT_EQ(ends_, 1);
+    EXPECT_THAT(boxes_.shown, IsEmpty()) << "first: " << boxes_.shown.front().text;
+    EXPECT_EQ(readFile(folder_ + "/duzy.bin"), "stara wersja");
+    EXPECT_EQ(readFile(folder_ + "/klient.exe"), client);
+    std::vector<std::string> staged;
+    for (const auto& entry : fs::directory_iterator(folder_ + "/upd"))
+        staged.push_back(entry.path().filename().string());
+    EXPECT_THAT(staged, ::testing::ElementsAre("info.dat")) << "a partial archive was left";
+    EXPECT_EQ(program_->exitStatus(), 1);
+}
+
+}  // namespace
+}  // namespace updater
