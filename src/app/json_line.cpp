@@ -2,27 +2,38 @@
 
 #include <cstdio>
 
+#include "utf8.h"
+
 namespace updater {
 
 std::string jsonString(std::string_view text)
 {
     std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t start = at;
+        char32_t codePoint = 0;
+        if (!utf8::decode(text, at, codePoint)) {
+            // A byte that is no UTF-8 (a path or a server reply in another
+            // encoding) would make the whole line unreadable to a JSON parser.
+            out += "\xEF\xBF\xBD";
+            continue;
+        }
+        switch (codePoint) {
+        case U'"': out += "\\\""; break;
+        case U'\\': out += "\\\\"; break;
+        case U'\b': out += "\\b"; break;
+        case U'\f': out += "\\f"; break;
+        case U'\n': out += "\\n"; break;
+        case U'\r': out += "\\r"; break;
+        case U'\t': out += "\\t"; break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20) {
+            if (codePoint < 0x20) {
                 char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(codePoint));
                 out += escaped;
             } else {
-                out += c;
+                out.append(text.substr(start, at - start));
             }
         }
     }

@@ -7,6 +7,8 @@ namespace updater {
 
 // A JSON string literal of UTF-8 text: quotes, backslashes and control
 // characters escaped, every other character (Polish letters too) as it is.
+// A byte that does not belong to valid UTF-8 becomes U+FFFD, so the result
+// is always valid UTF-8.
 std::string jsonString(std::string_view text);
 
 // One message box as the unattended mode reports it:

@@ -70,7 +70,10 @@ void UnattendedWindow::pause(int milliseconds)
 {
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    // A close (a signal) during the pause ends it at once.
+    pauseLoop_ = &loop;
     loop.exec();
+    pauseLoop_ = nullptr;
 }
 
 void UnattendedWindow::processEvents() { QCoreApplication::processEvents(); }
@@ -82,6 +85,8 @@ void UnattendedWindow::closeWindow()
     closed_ = true;
     if (unload_)
         unload_();
+    if (pauseLoop_ != nullptr)
+        pauseLoop_->quit();
 }
 
 }  // namespace updater

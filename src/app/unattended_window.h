@@ -9,6 +9,8 @@
 #include "status_line.h"
 #include "window_services.h"
 
+class QEventLoop;
+
 namespace updater {
 
 // The window of the unattended mode: no display, every message box one JSON
@@ -20,7 +22,7 @@ public:
     UnattendedWindow(int retries, std::FILE* out = stdout, std::FILE* err = stderr);
 
     // Runs when the window is closed: the unload steps (cancel the transfer,
-    // end any wait).
+    // end any wait). A Retry pause under way ends at once.
     void setUnloadSteps(std::function<void()> steps) { unload_ = std::move(steps); }
 
     void setProgressLine(const std::string& text) override;
@@ -44,6 +46,7 @@ private:
     std::map<std::string, int> retriesGiven_;
     std::function<void()> unload_;
     bool closed_ = false;
+    QEventLoop* pauseLoop_ = nullptr;  // the Retry pause under way
 };
 
 }  // namespace updater
