@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ftp_transfer_control.h"
+#include "program_folder.h"
 #include "run_modes.h"
 #include "settings.h"
 #include "signal_watcher.h"
