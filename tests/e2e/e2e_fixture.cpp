@@ -1,0 +1,269 @@
+#include "e2e_fixture.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "publisher.h"
+
+namespace updater::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeFileAt(const fs::path& path, const std::string& data, std::time_t mtime)
+{
+    fs::create_directories(path.parent_path());
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << data;
+        if (!out.flush())
+            throw std::runtime_error("cannot write " + path.string());
+    }
+    const timespec times[2] = {{mtime, 0}, {mtime, 0}};
+    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+        throw std::runtime_error("cannot set the time of " + path.string());
+}
+
+std::string readFileAt(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "(missing " + path.string() + ")";
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void setTime(const fs::path& path, std::time_t mtime)
+{
+    const timespec times[2] = {{mtime, 0}, {mtime, 0}};
+    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+        throw std::runtime_error("cannot set the time of " + path.string());
+}
+
+// Sets or clears the immutable attribute; false when that is refused.
+bool setImmutable(const std::string& path, bool on)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return done;
+}
+
+}  // namespace
+
+UpdaterE2eTest::UpdaterE2eTest()
+{
+    std::string pattern = (fs::temp_directory_path() / "updater-e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+    root_ = pattern;
+    release_ = root_ + "/release";
+    fs::create_directories(release_);
+}
+
+UpdaterE2eTest::~UpdaterE2eTest()
+{
+    for (const std::string& name : immutable_)
+        setImmutable(program_ + "/" + name, false);
+    server_.reset();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+}
+
+void UpdaterE2eTest::makeProgramFolder(const std::string& name)
+{
+    program_ = root_ + "/" + name;
+    fs::create_directories(program_);
+    // The program folder is the folder of the running executable itself.
+    fs::copy_file(UPDATER_BINARY, program_ + "/updater");
+}
+
+void UpdaterE2eTest::startServer(testing::FtpServerOptions options)
+{
+    options.password = kPassword;
+    server_ = std::make_unique<testing::FtpServerFixture>(options);
+}
+
+void UpdaterE2eTest::publishRelease()
+{
+    std::ostringstream log;
+    updater::publishRelease(release_, server_->home(), log);
+}
+
+void UpdaterE2eTest::writeSettings(const std::string& text) const
+{
+    writeFileAt(program_ + "/updater.ini", text, kOldTime);
+    chmod((program_ + "/updater.ini").c_str(), 0600);
+}
+
+void UpdaterE2eTest::writeSettingsForServer(int port) const
+{
+    writeSettings("[connection]\n"
+                  "host = 127.0.0.1\n"
+                  "port = " + std::to_string(port != 0 ? port : server_->port()) + "\n"
+                  "user = " + (server_ ? server_->user() : std::string("Skarvel")) + "\n"
+                  "password = " + kPassword + "\n"
+                  "timeout = 5\n");
+}
+
+void UpdaterE2eTest::writeProgramFile(const std::string& name, const std::string& data, std::time_t mtime) const
+{
+    writeFileAt(fs::path(program_) / name, data, mtime);
+}
+
+void UpdaterE2eTest::writeReleaseFile(const std::string& name, const std::string& data, std::time_t mtime) const
+{
+    writeFileAt(fs::path(release_) / name, data, mtime);
+}
+
+void UpdaterE2eTest::writeProgramClient(test::FileVersion version, std::time_t mtime) const
+{
+    test::writePeFile(program_ + "/klient.exe", {version});
+    setTime(program_ + "/klient.exe", mtime);
+}
+
+void UpdaterE2eTest::writeReleaseClient(test::FileVersion version, std::time_t mtime) const
+{
+    test::writePeFile(release_ + "/klient.exe", {version});
+    setTime(release_ + "/klient.exe", mtime);
+}
+
+void UpdaterE2eTest::prepareUsualUpdate()
+{
+    writeProgramClient({6, 1, 0, 25});
+    writeProgramFile("pomoc.txt", "Pomoc programu Klient, wersja 6.1.0.25\r\n");
+    writeProgramFile("dane/cennik.csv", "cennik;2026\r\n");
+    writeProgramFile("temp/raport.tmp", "plik roboczy");
+
+    writeReleaseClient({6, 1, 0, 26});
+    writeReleaseFile("pomoc.txt", "Pomoc programu Klient, wersja 6.1.0.26\r\nNowość: eksport.\r\n");
+    writeReleaseFile("dane/cennik.csv", "cennik;2026\r\n", kOldTime);  // unchanged
+    writeReleaseFile("wersje.txt", "Wersja 6.1.0.26\r\n- eksport do pliku\r\n");
+    writeReleaseFile("dane/wzór.txt", "Wzór raportu\r\n");
+
+    startServer();
+    publishRelease();
+    writeSettingsForServer();
+}
+
+ProcessOutcome UpdaterE2eTest::runUpdater(const std::vector<std::string>& arguments)
+{
+    const auto process = startUpdater(arguments);
+    return finish(*process);
+}
+
+std::unique_ptr<UpdaterProcess> UpdaterE2eTest::startUpdater(const std::vector<std::string>& arguments) const
+{
+    return std::make_unique<UpdaterProcess>(program_ + "/updater", arguments, cleanEnvironment());
+}
+
+ProcessOutcome UpdaterE2eTest::finish(UpdaterProcess& process, std::chrono::milliseconds limit)
+{
+    ProcessOutcome outcome = process.finish(limit);
+    EXPECT_FALSE(outcome.hung) << "the updater did not end; its standard error:\n" << outcome.err;
+    EXPECT_EQ(outcome.signal, 0) << "the updater died of a signal; its standard error:\n" << outcome.err;
+    EXPECT_EQ(outcome.out.find(kPassword), std::string::npos) << "the password on standard output";
+    EXPECT_EQ(outcome.err.find(kPassword), std::string::npos) << "the password on standard error";
+    return outcome;
+}
+
+bool UpdaterE2eTest::makeImmutable(const std::string& name)
+{
+    if (!setImmutable(program_ + "/" + name, true))
+        return false;
+    immutable_.push_back(name);
+    return true;
+}
+
+void UpdaterE2eTest::clearImmutable(const std::string& name)
+{
+    setImmutable(program_ + "/" + name, false);
+    immutable_.erase(std::remove(immutable_.begin(), immutable_.end(), name), immutable_.end());
+}
+
+std::map<std::string, FileState> UpdaterE2eTest::programFiles(const std::vector<std::string>& skip) const
+{
+    std::map<std::string, FileState> files;
+    for (auto it = fs::recursive_directory_iterator(program_); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string relative = fs::relative(it->path(), program_).string();
+        if (it.depth() == 0 && it->is_directory() &&
+            std::find(skip.begin(), skip.end(), relative) != skip.end()) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (!it->is_regular_file() || relative == "updater")
+            continue;
+        struct stat facts {};
+        stat(it->path().c_str(), &facts);
+        files[relative] = {readFileAt(it->path()), facts.st_mtime};
+    }
+    return files;
+}
+
+std::vector<std::string> UpdaterE2eTest::filesBelow(const std::string& folder) const
+{
+    std::vector<std::string> files;
+    const fs::path base = fs::path(program_) / folder;
+    if (!fs::exists(base))
+        return files;
+    for (const auto& entry : fs::recursive_directory_iterator(base))
+        if (entry.is_regular_file())
+            files.push_back(fs::relative(entry.path(), base).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string UpdaterE2eTest::readProgramFile(const std::string& name) const
+{
+    return readFileAt(fs::path(program_) / name);
+}
+
+std::string UpdaterE2eTest::readReleaseFile(const std::string& name) const
+{
+    return readFileAt(fs::path(release_) / name);
+}
+
+std::vector<std::string> UpdaterE2eTest::lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
+}
+
+std::vector<std::string> UpdaterE2eTest::linesStartingWith(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> result;
+    for (const std::string& line : lines(text))
+        if (line.rfind(prefix, 0) == 0)
+            result.push_back(line.substr(prefix.size()));
+    return result;
+}
+
+std::string UpdaterE2eTest::boxLine(const std::string& kind, const std::string& title, const std::string& text)
+{
+    return R"({"kind":")" + kind + R"(","title":")" + title + R"(","text":")" + text + R"("})";
+}
+
+}  // namespace updater::e2e
