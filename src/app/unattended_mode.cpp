@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 
 #include "ftp_transfer_control.h"
@@ -16,6 +17,10 @@ namespace updater {
 
 int runUnattended(int& argc, char** argv, const CommandLine& line, const std::string& programFolder)
 {
+    // A reader that goes away (a script's pipe closed early) must not end the
+    // program half-way through an installation: the writes fail and are
+    // passed over. No other program is started in this mode to inherit this.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
 
     Settings settings;

@@ -61,7 +61,7 @@ TEST_P(RetryLimit, AnUndeletableFileIsRetriedThenTheUpdateFails)
     expected.push_back(boxLine("error", kTitle, "Aktualizacja nieudana"));
     EXPECT_THAT(lines(outcome.out), ElementsAreArray(expected));
     EXPECT_EQ(filesWithoutCopies(), before);
-    EXPECT_EQ(readProgramFile("backup/klient.exe"), before.at("klient.exe").data)
+    EXPECT_TRUE(readProgramFile("backup/klient.exe") == before.at("klient.exe").data)
         << "its copy into the backup folder had succeeded";
     EXPECT_THAT(filesBelow("upd"), Contains("klient.exe")) << "the new files wait in the staging folder";
 }
@@ -94,7 +94,7 @@ TEST_F(AccessPrompt, RetryGoesOnOnceTheFileIsFree)
     EXPECT_EQ(boxes.back(), boxLine("information", kTitle, "Aktualizacja zakończona"));
     boxes.pop_back();
     EXPECT_THAT(boxes, ::testing::Each(promptLine())) << "only prompts before the end";
-    EXPECT_EQ(readProgramFile("klient.exe"), readReleaseFile("klient.exe"));
+    EXPECT_TRUE(readProgramFile("klient.exe") == readReleaseFile("klient.exe")) << "the client was not replaced";
 }
 
 // A folder that cannot take the last new file makes the installation fail
@@ -119,7 +119,7 @@ TEST_F(AccessPrompt, AFailedInstallationIsRolledBackAndTheProgramEnds)
     EXPECT_EQ(filesWithoutCopies(), before);
     EXPECT_THAT(filesBelow("backup"), IsEmpty()) << "the backups went back";
     for (const char* name : {"klient.exe", "pomoc.txt", "wersje.txt"})
-        EXPECT_EQ(readProgramFile(std::string("upd/") + name), readReleaseFile(name)) << "staged " << name;
+        EXPECT_TRUE(readProgramFile(std::string("upd/") + name) == readReleaseFile(name)) << "staged " << name;
     EXPECT_THAT(filesBelow("upd"), Contains("info.dat")) << "the staging folder is not emptied";
 }
 

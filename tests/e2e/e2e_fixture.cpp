@@ -71,6 +71,15 @@ bool setImmutable(const std::string& path, bool on)
 
 }  // namespace
 
+void PrintTo(const FileState& state, std::ostream* out)
+{
+    std::string start;
+    for (const char c : state.data.substr(0, 24))
+        start += (c >= 0x20 && c < 0x7f) ? c : '.';
+    *out << "{" << state.data.size() << " bytes \"" << start << (state.data.size() > 24 ? "...\"" : "\"")
+         << ", mtime " << state.mtime << "}";
+}
+
 UpdaterE2eTest::UpdaterE2eTest()
 {
     std::string pattern = (fs::temp_directory_path() / "updater-e2e-XXXXXX").string();

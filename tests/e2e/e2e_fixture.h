@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ struct FileState {
     std::time_t mtime = 0;
     bool operator==(const FileState&) const = default;
 };
+
+// Failure messages show a file's size, time and first bytes, not all of it.
+void PrintTo(const FileState& state, std::ostream* out);
 
 // The real `updater` program, copied into a fresh program folder with its
 // updater.ini, run as a child process against the real test FTP server that

@@ -57,12 +57,12 @@ TEST_P(SuccessfulUpdate, ReplacesTheFilesThenASecondRunFindsNothing)
             << "a stray line on standard error: " << line;
 
     for (const char* name : {"klient.exe", "pomoc.txt", "wersje.txt", "dane/wzór.txt"})
-        EXPECT_EQ(readProgramFile(name), readReleaseFile(name)) << name;
+        EXPECT_TRUE(readProgramFile(name) == readReleaseFile(name)) << name << " differs from the release";
     EXPECT_EQ(readProgramFile("dane/cennik.csv"), before.at("dane/cennik.csv").data);
     EXPECT_THAT(filesBelow("backup"), ElementsAre("klient.exe", "pomoc.txt"));
-    EXPECT_EQ(readProgramFile("backup/klient.exe"), before.at("klient.exe").data);
+    EXPECT_TRUE(readProgramFile("backup/klient.exe") == before.at("klient.exe").data) << "backup of the client";
     EXPECT_EQ(readProgramFile("backup/pomoc.txt"), before.at("pomoc.txt").data);
-    EXPECT_EQ(readProgramFile("klient.ex_"), before.at("klient.exe").data);
+    EXPECT_TRUE(readProgramFile("klient.ex_") == before.at("klient.exe").data) << "underscore copy of the client";
     EXPECT_EQ(readProgramFile("pomoc.tx_"), before.at("pomoc.txt").data);
     EXPECT_THAT(filesBelow("upd"), IsEmpty());
     EXPECT_THAT(filesBelow("temp"), IsEmpty());
@@ -129,6 +129,23 @@ TEST_F(UpdaterE2eTest, AMajorVersionChangeIsRefusedWithTheExactTextAndTouchesNot
     EXPECT_EQ(linesStartingWith(outcome.err, "progress: ").back(), "Analiza wersji");
     EXPECT_EQ(programFiles(), before);
     EXPECT_THAT(filesBelow("backup"), IsEmpty());
+}
+
+// An administrator's script that stops reading (`updater --unattended | head -1`)
+// must not stop the update half-way: the output is passed over, the update
+// completes.
+TEST_F(UpdaterE2eTest, OutputThatNobodyReadsDoesNotStopTheUpdate)
+{
+    makeProgramFolder();
+    prepareUsualUpdate();
+
+    const auto process = startUpdater({"--unattended"});
+    process->closeOutputs();
+    const ProcessOutcome outcome = finish(*process);
+
+    EXPECT_EQ(outcome.exitStatus, 0);
+    for (const char* name : {"klient.exe", "pomoc.txt", "wersje.txt", "dane/wzór.txt"})
+        EXPECT_TRUE(readProgramFile(name) == readReleaseFile(name)) << name << " differs from the release";
 }
 
 class StopSignal : public UpdaterE2eTest, public ::testing::WithParamInterface<int> {};

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,14 +120,36 @@ void UpdaterProcess::sendSignal(int signal) const
         kill(pid_, signal);
 }
 
+void UpdaterProcess::closeOutputs()
+{
+    for (int* fd : {&outFd_, &errFd_}) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
+}
+
 ProcessOutcome UpdaterProcess::finish(std::chrono::milliseconds limit)
 {
     ProcessOutcome outcome;
     const auto deadline = Clock::now() + limit;
     while (streamsOpen() && Clock::now() < deadline)
         readOnce(millisecondsLeft(deadline));
-    if (streamsOpen()) {
+    // With its streams closed the child may still run: wait for its end
+    // itself, through a descriptor that becomes readable when it exits.
+    if (!streamsOpen()) {
+        const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+        if (pidFd >= 0) {
+            pollfd entry{pidFd, POLLIN, 0};
+            while (poll(&entry, 1, millisecondsLeft(deadline)) < 0 && errno == EINTR) {
+            }
+            outcome.hung = entry.revents == 0;
+            close(pidFd);
+        }
+    } else {
         outcome.hung = true;
+    }
+    if (outcome.hung) {
         kill(pid_, SIGKILL);
         while (streamsOpen())
             readOnce(1000);
@@ -136,7 +159,7 @@ ProcessOutcome UpdaterProcess::finish(std::chrono::milliseconds limit)
     pid_ = -1;
     if (WIFEXITED(status))
         outcome.exitStatus = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
+    else if (WIFSIGNALED(status) && !outcome.hung)
         outcome.signal = WTERMSIG(status);
     outcome.out = out_;
     outcome.err = err_;

@@ -37,6 +37,10 @@ public:
 
     void sendSignal(int signal) const;
 
+    // Stops reading: the child's output then goes to pipes nobody reads
+    // (writes fail with EPIPE, or raise SIGPIPE).
+    void closeOutputs();
+
     // Reads until the child ends and reaps it; after `limit` it is killed and
     // the outcome says it hung.
     ProcessOutcome finish(std::chrono::milliseconds limit);
