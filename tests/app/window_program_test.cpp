@@ -77,11 +77,12 @@ protected:
 
     void writeSettings(const std::string& text) const { writeFile(folder_ + "/updater.ini", text, 0); }
 
-    void writeSettingsFor(const FtpServerFixture& server, int timeoutSeconds) const
+    // The server's account, the time-out, and `more` lines after them.
+    void writeSettingsFor(const FtpServerFixture& server, int timeoutSeconds, const std::string& more = "") const
     {
         writeSettings("[connection]\nhost = " + server.host() + "\nport = " + std::to_string(server.port()) +
                       "\nuser = " + server.user() + "\npassword = " + server.password() +
-                      "\ntimeout = " + std::to_string(timeoutSeconds) + "\n");
+                      "\ntimeout = " + std::to_string(timeoutSeconds) + "\n" + more);
     }
 
     static void writeFile(const std::string& path, const std::string& data, std::time_t mtime)
@@ -174,6 +175,33 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSettingsCase{"PortOutOfRange", "host = 127.0.0.1\nport = 99999\n", "port"},
                       BadSettingsCase{"NoFile", nullptr, "UPDATER_HOST"}),
     [](const ::testing::TestParamInfo<BadSettingsCase>& info) { return std::string(info.param.name); });
+
+// OK runs the whole update through the window: the completion box, the
+// window closed by the run, and the exit status of a completed update.
+TEST_F(WindowProgramTest, AnUpdateThroughTheWindowEndsWithStatusZero)
+{
+    const FtpServerFixture server;
+    const std::string release = root_ + "/release";
+    fs::create_directories(release);
+    test::writePeFile(release + "/klient.exe", {{6, 1, 0, 26}});
+    writeFile(release + "/wersje.txt", "Wersja 6.1.0.26\r\n", 1262347509);
+    std::ostringstream log;
+    publishRelease(release, server.home(), log);
+    test::writePeFile(folder_ + "/klient.exe", {{6, 1, 0, 25}});
+    writeSettingsFor(server, 5, "[run]\nnotes_viewer = /bin/true\n");
+    makeProgram();
+
+    loadShowAndPressOk([](int) {});
+
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].kind, BoxKind::Information);
+    EXPECT_EQ(boxes_.shown[0].text, "Aktualizacja zakończona");
+    EXPECT_EQ(boxes_.shown[0].title, "Aktualizacja oprogramowania");
+    EXPECT_TRUE(readFile(folder_ + "/klient.exe") == readFile(release + "/klient.exe")) << "the client was not replaced";
+    EXPECT_TRUE(program_->window().isUnloaded());
+    EXPECT_EQ(ends_, 1);
+    EXPECT_EQ(program_->exitStatus(), 0);
+}
 
 // The server takes the connection and never greets: Anuluj pressed while the
 // status line shows the connection attempt ends the OK action at once; the

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -115,7 +116,9 @@ TEST_F(AccessPrompt, AFailedInstallationIsRolledBackAndTheProgramEnds)
 
     EXPECT_EQ(outcome.exitStatus, 1);
     EXPECT_EQ(outcome.out, boxLine("error", kTitle, "Aktualizacja nieudana") + "\n");
-    EXPECT_EQ(linesStartingWith(outcome.err, "progress: ").back(), "Aktualizacja");
+    const auto progress = linesStartingWith(outcome.err, "progress: ");
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), "Aktualizacja") << "the installation had started";
     EXPECT_EQ(filesWithoutCopies(), before);
     EXPECT_THAT(filesBelow("backup"), IsEmpty()) << "the backups went back";
     for (const char* name : {"klient.exe", "pomoc.txt", "wersje.txt"})

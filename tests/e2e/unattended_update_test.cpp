@@ -126,7 +126,9 @@ TEST_F(UpdaterE2eTest, AMajorVersionChangeIsRefusedWithTheExactTextAndTouchesNot
               R"(zbyt duża zmiana wersji programu.\r\nAktualizacja do wersji 7.2.0 możliwa tylko programem )"
               R"(instalacyjnym"})"
               "\n");
-    EXPECT_EQ(linesStartingWith(outcome.err, "progress: ").back(), "Analiza wersji");
+    EXPECT_THAT(linesStartingWith(outcome.err, "progress: "),
+                ElementsAre("Wyszukiwanie serwera...", "Gotowy do pobrania plików.", "Pobieram pliki konfiguracji...",
+                            "Analiza wersji"));
     EXPECT_EQ(programFiles(), before);
     EXPECT_THAT(filesBelow("backup"), IsEmpty());
 }
