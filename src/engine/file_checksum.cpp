@@ -1,7 +1,14 @@
 #include "file_checksum.h"
 
 #include <algorithm>
-#include <vector>
+#include <memory>
+
+// x86-64 processors get kernels for their vector extensions, chosen at run
+// time, so the program still runs on any of them.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define UPDATER_CHECKSUM_X86 1
+#include <immintrin.h>
+#endif
 
 namespace updater {
 namespace {
@@ -11,7 +18,9 @@ constexpr std::uint32_t kEntryModulus = 10000;
 constexpr std::uint32_t kSumModulus = 100000;
 // 257 rows of bytes of at most 255 fit a 16-bit counter (255 * 257 = 65535).
 constexpr std::size_t kRowsPerBatch = 257;
-constexpr std::size_t kReadSize = 1 << 20;
+// A multiple of the row and of the page: every read but the last ends on a
+// row, and file offsets stay page-aligned.
+constexpr std::size_t kReadSize = 3 * 102400;
 
 // Each position's starting value: i + (i mod 23), with eight fixed exceptions.
 struct InitialTable {
@@ -32,9 +41,13 @@ struct InitialTable {
 };
 constexpr InitialTable kInitial;
 
-// Adds whole rows of 100 bytes, position by position. The inner loop is what
-// the compiler vectorizes: 16-bit lanes, widened only once per batch.
-void addRows(const unsigned char* data, std::size_t rows, std::uint64_t* totals)
+// Row kernels: each adds `rows` whole rows of 100 bytes into the totals,
+// position by position. Bytes are summed in 16-bit lanes and widened into the
+// totals once per batch.
+using RowKernel = void (*)(const unsigned char* data, std::size_t rows, std::uint64_t* totals);
+
+// Any processor: a loop the compiler vectorizes as far as the target allows.
+void addRowsPortable(const unsigned char* data, std::size_t rows, std::uint64_t* totals)
 {
     std::uint16_t batch[kPositions];
     while (rows > 0) {
@@ -49,6 +62,102 @@ void addRows(const unsigned char* data, std::size_t rows, std::uint64_t* totals)
         rows -= count;
     }
 }
+
+#ifdef UPDATER_CHECKSUM_X86
+// Adds the 16-bit lanes of a batch to the totals: whole groups of lanes from
+// position 0 on, then only the last `tailLanes` lanes of the final group,
+// which overlaps the group before it so that no load crosses the row's end.
+template <std::size_t kLanes, std::size_t kGroups>
+void flushLanes(const std::uint16_t (&lanes)[kGroups][kLanes], std::size_t tailLanes, std::uint64_t* totals)
+{
+    for (std::size_t g = 0; g + 1 < kGroups; ++g) {
+        for (std::size_t l = 0; l < kLanes; ++l)
+            totals[g * kLanes + l] += lanes[g][l];
+    }
+    for (std::size_t l = kLanes - tailLanes; l < kLanes; ++l)
+        totals[kPositions - kLanes + l] += lanes[kGroups - 1][l];
+}
+
+// AVX2: a row is six groups of 16 bytes (positions 0..95) and the 16 bytes
+// ending the row (84..99, of which 96..99 count), each widened to 16 lanes.
+// The seven accumulators stay in registers for the whole batch.
+__attribute__((target("avx2"))) void addRowsAvx2(const unsigned char* data, std::size_t rows,
+                                                 std::uint64_t* totals)
+{
+    constexpr std::size_t kGroups = 7;
+    while (rows > 0) {
+        const std::size_t count = std::min(rows, kRowsPerBatch);
+        __m256i sums[kGroups];
+        for (__m256i& sum : sums)
+            sum = _mm256_setzero_si256();
+        for (std::size_t r = 0; r < count; ++r, data += kPositions) {
+            for (std::size_t g = 0; g < kGroups; ++g) {
+                const std::size_t offset = g + 1 < kGroups ? g * 16 : kPositions - 16;
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + offset));
+                sums[g] = _mm256_add_epi16(sums[g], _mm256_cvtepu8_epi16(bytes));
+            }
+        }
+        alignas(32) std::uint16_t lanes[kGroups][16];
+        for (std::size_t g = 0; g < kGroups; ++g)
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[g]), sums[g]);
+        flushLanes(lanes, kPositions - (kGroups - 1) * 16, totals);
+        rows -= count;
+    }
+}
+
+// AVX-512BW: three groups of 32 bytes (positions 0..95) and the 32 bytes
+// ending the row (68..99, of which 96..99 count), widened to 32 lanes each.
+__attribute__((target("avx512bw"))) void addRowsAvx512(const unsigned char* data, std::size_t rows,
+                                                       std::uint64_t* totals)
+{
+    constexpr std::size_t kGroups = 4;
+    while (rows > 0) {
+        const std::size_t count = std::min(rows, kRowsPerBatch);
+        __m512i sums[kGroups];
+        for (__m512i& sum : sums)
+            sum = _mm512_setzero_si512();
+        for (std::size_t r = 0; r < count; ++r, data += kPositions) {
+            for (std::size_t g = 0; g < kGroups; ++g) {
+                const std::size_t offset = g + 1 < kGroups ? g * 32 : kPositions - 32;
+                const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + offset));
+                sums[g] = _mm512_add_epi16(sums[g], _mm512_cvtepu8_epi16(bytes));
+            }
+        }
+        alignas(64) std::uint16_t lanes[kGroups][32];
+        for (std::size_t g = 0; g < kGroups; ++g)
+            _mm512_store_si512(lanes[g], sums[g]);
+        flushLanes(lanes, kPositions - (kGroups - 1) * 32, totals);
+        rows -= count;
+    }
+}
+#endif
+
+// The fastest kernel this processor runs (the processor and the system must
+// both support the instructions).
+RowKernel chooseRowKernel()
+{
+#ifdef UPDATER_CHECKSUM_X86
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw"))
+        return addRowsAvx512;
+    if (__builtin_cpu_supports("avx2"))
+        return addRowsAvx2;
+#endif
+    return addRowsPortable;
+}
+
+void addRows(const unsigned char* data, std::size_t rows, std::uint64_t* totals)
+{
+    static const RowKernel kernel = chooseRowKernel();
+    kernel(data, rows, totals);
+}
+
+// The read buffer of streamChecksum. The system copies file data into a
+// page-aligned buffer markedly faster than into a misaligned one; the buffer
+// is small enough to stay in the processor's cache from the read to the sum.
+struct alignas(4096) ReadBlock {
+    char bytes[kReadSize];
+};
 
 }  // namespace
 
@@ -88,10 +197,10 @@ float ChecksumAccumulator::result() const
 
 float streamChecksum(InputStream& stream)
 {
-    std::vector<char> buffer(kReadSize);
+    const auto block = std::make_unique_for_overwrite<ReadBlock>();
     ChecksumAccumulator checksum;
-    while (const std::size_t got = stream.read(buffer.data(), buffer.size()))
-        checksum.add(buffer.data(), got);
+    while (const std::size_t got = stream.read(block->bytes, sizeof block->bytes))
+        checksum.add(block->bytes, got);
     return checksum.result();
 }
 
