@@ -193,6 +193,10 @@ ProcessOutcome UpdaterE2eTest::finish(UpdaterProcess& process, std::chrono::mill
     EXPECT_EQ(outcome.signal, 0) << "the updater died of a signal; its standard error:\n" << outcome.err;
     EXPECT_EQ(outcome.out.find(kPassword), std::string::npos) << "the password on standard output";
     EXPECT_EQ(outcome.err.find(kPassword), std::string::npos) << "the password on standard error";
+    // In a sanitizer build a report may end the program with the very status
+    // a test expects; its text gives it away.
+    for (const char* report : {"Sanitizer", "runtime error:"})
+        EXPECT_EQ(outcome.err.find(report), std::string::npos) << "a sanitizer report:\n" << outcome.err;
     return outcome;
 }
 

@@ -30,7 +30,8 @@ void PrintTo(const FileState& state, std::ostream* out);
 // updater.ini, run as a child process against the real test FTP server that
 // serves a release published by mkrelease's library.
 //
-// Every run's output is checked for the account's password.
+// Every run's output is checked for the account's password and for
+// sanitizer reports.
 class UpdaterE2eTest : public ::testing::Test {
 public:
     UpdaterE2eTest();
