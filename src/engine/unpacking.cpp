@@ -32,7 +32,7 @@ void unpackAndVerify(RunState& run)
             run.refuse("Zła suma kontrolna otrzymanego pliku " + file.name);
 
         if (!entry.hadCurrentFile)  // a new file takes the name of its archive member
-            entry.currentPath = RunPaths::join(run.paths.program, relativeTo(run.paths.staging, entry.stagedPath));
+            entry.currentPath = files.resolve(RunPaths::join(run.paths.program, run.io.unzipper.memberName()));
         entry.backupPath = RunPaths::join(run.paths.backup, relativeTo(run.paths.program, entry.currentPath));
     }
 }

@@ -16,6 +16,9 @@ public:
     // Returns 1 exactly when the archive's one member has been written into the
     // target folder under its own name; any other value is a failure.
     virtual std::int32_t extract() = 0;
+    // The member's name as the archive records it ("/" between folders), after
+    // an extraction that returned 1; empty otherwise.
+    virtual std::string memberName() const = 0;
 };
 
 }  // namespace updater

@@ -47,15 +47,31 @@ private:
     zip_error_t error_;
 };
 
+// libzip reads a member's data a few KiB at a time; through a larger stdio
+// buffer than the C library's own (one page) most reads are served from
+// memory instead of costing a system call each.
+constexpr std::size_t kArchiveBufferBytes = 64 * 1024;
+// Unpacked data is written in pieces of this size.
+constexpr std::size_t kWriteBlockBytes = 64 * 1024;
+
 // An archive opened read-only; discarded unless closed explicitly.
 class Archive {
 public:
-    explicit Archive(const std::string& path)
+    explicit Archive(const std::string& path) : buffer_(std::make_unique_for_overwrite<char[]>(kArchiveBufferBytes))
     {
+        FILE* file = std::fopen(path.c_str(), "rbe");
+        if (file == nullptr)
+            throw systemFailure(ZipExtractor::CannotOpen, path, errno);
+        // The buffer is ours: given none, the C library would keep its own
+        // small one whatever size is asked for.
+        std::setvbuf(file, buffer_.get(), _IOFBF, kArchiveBufferBytes);
         ZipError error;
-        zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, error.get());
-        if (source == nullptr)
+        // The source owns the file from here on and closes it when freed.
+        zip_source_t* source = zip_source_filep_create(file, 0, -1, error.get());
+        if (source == nullptr) {
+            std::fclose(file);
             throw Failure{ZipExtractor::CannotOpen, path + ": " + error.text()};
+        }
         // Consistency checks catch a truncated or patched central directory
         // before any data is read.
         zip_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, error.get());
@@ -83,6 +99,7 @@ public:
     }
 
 private:
+    std::unique_ptr<char[]> buffer_;  // the file's stdio buffer: outlives zip_
     zip_t* zip_ = nullptr;
 };
 
@@ -251,7 +268,7 @@ public:
 
     void commit(int destinationFolderFd, const std::string& name)
     {
-        if (fsync(fd_.get()) != 0 || fd_.close() != 0)
+        if (fd_.close() != 0)
             throw systemFailure(ZipExtractor::WriteFailed, "writing", errno);
         if (renameat(folderFd_, name_.c_str(), destinationFolderFd, name.c_str()) != 0)
             throw systemFailure(ZipExtractor::WriteFailed, "renaming into " + name, errno);
@@ -288,7 +305,8 @@ FileDescriptor openSubFolder(int parentFd, const std::string& name)
     return fd;
 }
 
-void extractOne(const std::string& archivePath, const std::string& targetFolder)
+// Returns the member's name.
+std::string extractOne(const std::string& archivePath, const std::string& targetFolder)
 {
     Archive archive(archivePath);
     const zip_int64_t members = zip_get_num_entries(archive.get(), 0);
@@ -315,13 +333,13 @@ void extractOne(const std::string& archivePath, const std::string& targetFolder)
     StagedFile staged(target.get());
     {
         MemberReader reader(archive);
-        std::vector<char> buffer(64 * 1024);
+        const auto buffer = std::make_unique_for_overwrite<char[]>(kWriteBlockBytes);
         std::uint64_t total = 0;
-        while (const std::size_t got = reader.read(buffer.data(), buffer.size())) {
+        while (const std::size_t got = reader.read(buffer.get(), kWriteBlockBytes)) {
             total += got;
             if (total > stat.size)
                 throw Failure{ZipExtractor::BadData, name + ": more data than the header says"};
-            staged.write(buffer.data(), got);
+            staged.write(buffer.get(), got);
         }
         reader.finish();
         if (total != stat.size)
@@ -353,6 +371,7 @@ void extractOne(const std::string& archivePath, const std::string& targetFolder)
             throw systemFailure(ZipExtractor::WriteFailed, "setting the time", errno);
     }
     staged.commit(folderFd, finalName);
+    return name;
 }
 
 }  // namespace
@@ -370,8 +389,9 @@ void ZipExtractor::setExtractTo(const std::string& folder)
 std::int32_t ZipExtractor::extract()
 {
     lastError_.clear();
+    memberName_.clear();
     try {
-        extractOne(resolveIgnoringCase(archivePath_), resolveIgnoringCase(targetFolder_));
+        memberName_ = extractOne(resolveIgnoringCase(archivePath_), resolveIgnoringCase(targetFolder_));
         return Extracted;
     } catch (const Failure& failure) {
         lastError_ = failure.reason;

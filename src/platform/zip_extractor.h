@@ -45,11 +45,13 @@ public:
 
     // Why the last extract() failed, for diagnostics; empty after a success.
     const std::string& lastError() const { return lastError_; }
+    std::string memberName() const override { return memberName_; }
 
 private:
     std::string archivePath_;
     std::string targetFolder_;
     std::string lastError_;
+    std::string memberName_;
 };
 
 }  // namespace updater

@@ -16,7 +16,7 @@ protected:
         writeLocal("temp/scratch.tmp", "scratch");
         publish("KLIENT.EXE", peBytes("6.1.0.26"), kNewTime, "6.1.0.26");
         publish("a.dll", "new library");
-        publish("DATA\\Nowy.dat", "new data");
+        publish("Dane\\Nowy.dat", "new data");
         writeManifest();
     }
 };
@@ -30,14 +30,16 @@ TEST_F(UpdateRunTest, ReplacesChangedFilesKeepingBackupsAndCopies)
 
     EXPECT_TRUE(readLocal("klient.exe") == peBytes("6.1.0.26")) << "client not replaced";
     EXPECT_EQ(readLocal("a.dll"), "new library");
-    EXPECT_EQ(readLocal("DATA/Nowy.dat"), "new data");
+    // A new file in a new sub-folder takes its archive member's name.
+    EXPECT_EQ(readLocal("Dane/Nowy.dat"), "new data");
+    EXPECT_FALSE(localExists("DANE"));
     // Existing files keep their own names; copies are named after them.
     EXPECT_FALSE(localExists("KLIENT.EXE"));
     EXPECT_TRUE(readLocal("backup/klient.exe") == oldClient) << "no backup of the client";
     EXPECT_EQ(readLocal("backup/a.dll"), "old library");
     EXPECT_TRUE(readLocal("klient.ex_") == oldClient) << "no underscore copy of the client";
     EXPECT_EQ(readLocal("a.dl_"), "old library");
-    EXPECT_FALSE(localExists("DATA/Nowy.da_"));
+    EXPECT_FALSE(localExists("Dane/Nowy.da_"));
     // Staging and scratch are emptied of files; the sub-folder may stay.
     EXPECT_EQ(snapshot({}).count("upd/info.dat"), 0u);
     EXPECT_FALSE(localExists("temp/scratch.tmp"));
@@ -63,7 +65,7 @@ TEST_F(UpdateRunTest, SendsTheManifestFetchAsWrittenAndArchiveFetchesInLowerCase
         "GET qv_1/info.dat \"" + program_ + "/upd/info.dat\"",
         "get qv_1/klient.exe.zip \"" + program_ + "/upd/klient.exe.zip\"",
         "get qv_1/a.dll.zip \"" + program_ + "/upd/a.dll.zip\"",
-        "get qv_1/data\\nowy.dat.zip \"" + program_ + "/upd/data/nowy.dat.zip\"",
+        "get qv_1/dane\\nowy.dat.zip \"" + program_ + "/upd/dane/nowy.dat.zip\"",
     };
     EXPECT_EQ(transfer_.commands, expected);
     EXPECT_EQ(transfer_.clears, 4);
@@ -74,10 +76,10 @@ TEST_F(UpdateRunTest, SendsTheManifestFetchAsWrittenAndArchiveFetchesInLowerCase
 
     const std::vector<std::string> progress = {
         "Pobieram pliki konfiguracji...", "Analiza wersji",
-        "Pobieram plik KLIENT.EXE", "Pobieram plik A.DLL", "Pobieram plik DATA\\NOWY.DAT",
-        "Aktualizuję plik KLIENT.EXE", "Aktualizuję plik A.DLL", "Aktualizuję plik DATA\\NOWY.DAT",
+        "Pobieram plik KLIENT.EXE", "Pobieram plik A.DLL", "Pobieram plik DANE\\NOWY.DAT",
+        "Aktualizuję plik KLIENT.EXE", "Aktualizuję plik A.DLL", "Aktualizuję plik DANE\\NOWY.DAT",
         "Backup bieżącej wersji ...",
-        "Backup pliku KLIENT.EXE", "Backup pliku A.DLL", "Backup pliku DATA\\NOWY.DAT",
+        "Backup pliku KLIENT.EXE", "Backup pliku A.DLL", "Backup pliku DANE\\NOWY.DAT",
         "Aktualizacja", "Kasowanie zbędnych plików...",
     };
     EXPECT_EQ(window_.progress, progress);
