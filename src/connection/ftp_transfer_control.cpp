@@ -20,6 +20,7 @@ namespace {
 
 // A listing larger than this is no folder of an update server.
 constexpr std::size_t kMaxListingBytes = 64 * 1024 * 1024;
+constexpr long kReceiveBufferBytes = 512 * 1024;
 // Slack on top of curl's own connect time-out before execute() gives up on it.
 constexpr std::chrono::seconds kConnectGrace{5};
 
@@ -55,6 +56,10 @@ FtpTransferControl::FtpTransferControl(QObject* parent)
     curl_easy_setopt(easy_, CURLOPT_PREREQDATA, this);
     curl_easy_setopt(easy_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
     curl_easy_setopt(easy_, CURLOPT_TCP_KEEPALIVE, 1L);
+    // curl's largest receive buffer: a fast transfer then takes one pass of
+    // the event loop, and one write of its file, per half megabyte instead
+    // of per 16 KiB.
+    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     // Explicit FTPS: AUTH TLS on the control connection, kept encrypted to
     // the end, with the server's certificate and name always verified.
     curl_easy_setopt(easy_, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));

@@ -52,7 +52,11 @@ bool PartialDownload::write(const char* data, std::size_t size)
 
 void PartialDownload::commit()
 {
-    if (fsync(fd_) != 0 || close(fd_) != 0) {
+    // No flush to disk: a downloaded archive only feeds the unpacking of the
+    // same run, which checks it whole (CRC and checksum), and every run
+    // empties the staging folder first. Waiting for the disk here would cost
+    // every file of an update a journal commit.
+    if (close(fd_) != 0) {
         const int error = errno;
         fd_ = -1;
         discard();

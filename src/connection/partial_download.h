@@ -22,9 +22,10 @@ public:
     // Appends data; false (with errorText() set) when the write fails.
     bool write(const char* data, std::size_t size);
 
-    // Flushes the file to disk and renames it onto the target, replacing an
-    // existing file. Throws RunError naming the target when that fails; the
-    // temporary file is then removed.
+    // Closes the file and renames it onto the target, replacing an existing
+    // file; it is not flushed to disk, as an archive only serves its own run.
+    // Throws RunError naming the target when that fails; the temporary file
+    // is then removed.
     void commit();
 
     // Removes the temporary file; harmless when already done.
