@@ -83,8 +83,28 @@ void writeAll(int fd, const char* data, std::size_t size, const std::string& pat
     }
 }
 
+// Copies what is left of `from` into `to`. The kernel copies between the
+// files itself where it can (no pass through this process's memory, few
+// system calls); any refusal or failure there falls back to a plain loop of
+// reads and writes from where it stopped, which names the file that fails.
+// So does a kernel copy that finds nothing at all to copy, as some file
+// systems report for files whose size they do not know in advance.
 void copyContent(int from, const std::string& fromPath, int to, const std::string& toPath)
 {
+    constexpr std::size_t kKernelCopyBytes = std::size_t{1} << 30;
+    bool copiedAny = false;
+    for (;;) {
+        const ssize_t copied = copy_file_range(from, nullptr, to, nullptr, kKernelCopyBytes, 0);
+        if (copied > 0) {
+            copiedAny = true;
+            continue;
+        }
+        if (copied == 0 && copiedAny)
+            return;
+        if (copied < 0 && errno == EINTR)
+            continue;
+        break;
+    }
     char buffer[64 * 1024];
     for (;;) {
         const ssize_t got = ::read(from, buffer, sizeof buffer);
@@ -264,10 +284,9 @@ void LocalFileSystem::copyReplacing(const std::string& source, const std::string
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
     if (futimens(copy.fd(), times) != 0)
         throw fileError(errno, copy.path());
-    // The copy replaces the destination by a rename; it must be on disk
-    // before, or a crash could leave an empty file under the old name.
-    if (fsync(copy.fd()) != 0)
-        throw fileError(errno, copy.path());
+    // Not flushed to disk before the rename: a flush per copy costs every
+    // file of an update a journal commit and a wait for the disk. The
+    // system writes the copy back in its own time.
     copy.commit(to);
 }
 

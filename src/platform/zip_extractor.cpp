@@ -266,6 +266,9 @@ public:
         }
     }
 
+    // Closes the file and renames it into place. Not flushed to disk first:
+    // a flush per file would cost every file of an update a journal commit
+    // and a wait for the disk.
     void commit(int destinationFolderFd, const std::string& name)
     {
         if (fd_.close() != 0)
