@@ -125,7 +125,8 @@ class Bench:
         os.makedirs(source)
         for name, size in files:
             self.write_random(os.path.join(source, name), size, NEW_TIME)
-        subprocess.run([self.mkrelease, source, home], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([self.mkrelease, source, home], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
         with open(stamp, "w") as out:
             out.write(key)
         return source, home
@@ -252,7 +253,9 @@ class Bench:
                 sys.exit("bench: %s has no backup in %s" % (n, folder))
 
     def quiet_wait(self):
-        size, rate = 1000 * 1000, 100 * 1000  # about ten seconds
+        # The server sends at most RATE bytes a second, in bursts; this file
+        # takes it about ten seconds.
+        size, rate = 1000 * 1000, 80 * 1000
         _, home = self.release("throttled", [("SLOW.BIN", size)])
         shares, walls = [], []
         with FtpServer(home, self.user, self.password, throttle=rate) as server:
@@ -260,13 +263,32 @@ class Bench:
             program = os.path.join(self.work, "program")
             for run in range(self.runs + 1):
                 self.fresh_copy(template, program)
-                wall, cpu, _, _ = self.run_updater(program)
+                wall, cpu = self.transfer_cpu(program, "SLOW.BIN")
                 if run == 0:
                     continue
                 shares.append(100.0 * cpu / wall)
                 walls.append(wall)
-        self.detail("throttled update: %.1f s wall (median of %d)" % (statistics.median(walls), self.runs))
+        self.detail("throttled transfer: %.1f s (median of %d)" % (statistics.median(walls), self.runs))
         return Figure("CPU share while a throttled transfer runs", statistics.median(shares), 2.0, unit=" %")
+
+    def transfer_cpu(self, folder, name):
+        """Runs the updater and measures the transfer of `name` alone: from the
+        progress line that announces its download to the next progress line.
+        Returns (wall seconds, CPU seconds of the updater in between)."""
+        process = subprocess.Popen([os.path.join(folder, "updater"), "--unattended"], env=self.quiet_env(),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        start = end = None
+        for line in process.stderr:
+            if not line.startswith("progress: "):
+                continue
+            now = (time.monotonic(), cpu_seconds(process.pid))
+            if start is None and line.strip() == "progress: Pobieram plik " + name:
+                start = now
+            elif start is not None and end is None:
+                end = now
+        if process.wait() != 0 or start is None or end is None:
+            sys.exit("bench: the throttled update failed (exit %d)" % process.returncode)
+        return end[0] - start[0], end[1] - start[1]
 
     def memory(self):
         peaks = {}
@@ -308,6 +330,16 @@ class Bench:
         self.detail("start-up: fastest %.0f ms, slowest %.0f ms of %d" % (min(times), max(times), len(times)))
         return Figure("start-up to the window shown (offscreen)", statistics.median(times), 150, unit=" ms",
                       digits=0)
+
+
+def cpu_seconds(pid):
+    """The CPU time all threads of a running process have used so far."""
+    total = 0
+    task_folder = "/proc/%d/task" % pid
+    for task in os.listdir(task_folder):
+        with open(os.path.join(task_folder, task, "schedstat")) as stat:
+            total += int(stat.read().split()[0])
+    return total / 1e9
 
 
 class FtpServer:
