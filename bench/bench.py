@@ -125,8 +125,9 @@ class Bench:
         os.makedirs(source)
         for name, size in files:
             self.write_random(os.path.join(source, name), size, NEW_TIME)
-        subprocess.run([self.mkrelease, source, home], check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+        published = subprocess.run([self.mkrelease, source, home], capture_output=True, text=True)
+        if published.returncode != 0:
+            sys.exit("bench: mkrelease failed: " + published.stderr.strip()[-2000:])
         with open(stamp, "w") as out:
             out.write(key)
         return source, home
@@ -180,7 +181,7 @@ class Bench:
         path = os.path.join(source, "BIG.BIN")
         expected = subprocess.run([self.mkrelease, "--checksum", path], check=True, capture_output=True,
                                   text=True).stdout.strip()
-        cat = ["sh", "-c", 'exec cat "$1" > /dev/null', "cat", path]
+        cat = ["cat", path]  # timed() sends standard output to /dev/null
         ours = [self.checksum_file, path]
         got = subprocess.run(ours, check=True, capture_output=True, text=True).stdout.strip()
         if got != expected:
@@ -217,7 +218,7 @@ class Bench:
                               % (server.port, n.lower(), baseline, n))
             os.chmod(curl_config, 0o600)
 
-            ratios, ours, theirs = [], [], []
+            ratios, ours, theirs, logins = [], [], [], set()
             for run in range(self.runs + 1):
                 self.fresh_copy(template, program)
                 logins_before = server.logins()
@@ -231,6 +232,7 @@ class Bench:
                 if result[3] != 0:
                     sys.exit("bench: the baseline script failed: " + open(err.name).read().strip()[-2000:])
                 baseline_logins = server.logins() - logins_before
+                logins.add(updater_logins)
                 if run == 0:
                     # The warm-up checks that both did the whole work.
                     for folder in (program, baseline):
@@ -242,7 +244,16 @@ class Bench:
                 theirs.append(result[0])
         self.detail("update of %d x %s: updater %.2f s, baseline %.2f s (medians of %d)" % (
             count, size_label, statistics.median(ours), statistics.median(theirs), self.runs))
-        return Figure("update of %d x %s / baseline" % (count, size_label), statistics.median(ratios), limit)
+        # Every transfer (the folder probe, the manifest, each archive) ends
+        # at a tick of the 5 ms poll timer at the earliest, so that much of the
+        # updater's time is fixed by design, whatever else it does.
+        poll_floor = (count + 2) * 0.005
+        rest = statistics.median(ours) - poll_floor
+        self.detail("of which the 5 ms poll alone: at least %.2f s (%d transfers), %.2f x the baseline; "
+                    "the rest %.2f s, %.2f x the baseline" % (poll_floor, count + 2, poll_floor / statistics.median(
+                        theirs), rest, rest / statistics.median(theirs)))
+        return Figure("update of %d x %s / baseline" % (count, size_label), statistics.median(ratios), limit,
+                      extra_ok=logins == {1}, note="; one login per run")
 
     @staticmethod
     def check_installed(folder, source, names):
@@ -425,7 +436,10 @@ def record(path, figures, details, runs):
             model = line.split(":", 1)[1].strip()
     with open(path, "w") as out:
         out.write("# Benchmark results\n\n")
-        out.write("Written by `bench/run --record`; see `bench/run --help`.\n\n")
+        out.write("Run `bench/run` (about four minutes on two cores; `bench/run --help` for options). It builds\n"
+                  "the product in `build/bench` (Release), installs it under `build/bench/prefix` and measures\n"
+                  "the installed `updater` and `mkrelease` against baselines in the same run. These figures\n"
+                  "were written by `bench/run --record`.\n\n")
         out.write("- Date: %s\n" % datetime.date.today().isoformat())
         nproc = subprocess.run(["nproc"], capture_output=True, text=True).stdout.strip()
         out.write("- Machine: %s CPUs (`nproc`), %s\n" % (nproc, model))
