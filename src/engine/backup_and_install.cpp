@@ -26,7 +26,7 @@ void backUpCurrentFiles(RunState& run)
         // folder; a Retry at the prompt tries the copy and the delete again.
         const auto copyAndDelete = [&] {
             if (!entry.backedUp)
-                entry.backedUp = run.regimes.ignoreErrors([&] { actions.copyReplacing(entry.currentPath, entry.backupPath); });
+                entry.backedUp = run.regimes.ignoreErrors([&] { actions.keepReplacing(entry.currentPath, entry.backupPath); });
             if (entry.backedUp)
                 run.regimes.ignoreErrors([&] { actions.deleteMatching(entry.currentPath); });
         };

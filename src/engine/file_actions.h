@@ -19,6 +19,13 @@ public:
     // folder (a sub-folder of a name) is made first.
     virtual void copyReplacing(const std::string& source, const std::string& destination) = 0;
 
+    // Gives the destination the source's content the safest cheap way, for a
+    // backup of a file about to be deleted: a hard link where the file system
+    // allows one (no data is written, so a power loss cannot leave an empty
+    // backup), otherwise a copy as copyReplacing makes it, flushed to disk.
+    // Replaces the destination.
+    virtual void keepReplacing(const std::string& source, const std::string& destination) = 0;
+
     // Moves a file; fails when the source is missing or the destination exists
     // (atomically: never overwrites). A missing destination folder is made.
     virtual void moveNoReplace(const std::string& source, const std::string& destination) = 0;

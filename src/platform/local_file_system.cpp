@@ -290,6 +290,45 @@ void LocalFileSystem::copyReplacing(const std::string& source, const std::string
     copy.commit(to);
 }
 
+namespace {
+
+void flushToDisk(const std::string& path, int flags)
+{
+    FileDescriptor fd(open(path.c_str(), flags | O_CLOEXEC));
+    if (!fd.valid() || fsync(fd.get()) != 0)
+        throw fileError(errno, path);
+}
+
+}  // namespace
+
+void LocalFileSystem::keepReplacing(const std::string& source, const std::string& destination)
+{
+    const std::string from = resolve(source);
+    struct stat info {};
+    openRegularFile(from, info);  // only a regular file is kept
+    const std::string to = resolve(destination);
+    makeMissingFolders(to);
+    const std::string folder = splitLastComponent(to).first;
+
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string linked = joinPath(folder.empty() ? "." : folder,
+                                            ".keep-" + std::to_string(getpid()) + "-" + std::to_string(attempt));
+        if (link(from.c_str(), linked.c_str()) == 0) {
+            if (rename(linked.c_str(), to.c_str()) != 0) {
+                const int error = errno;
+                unlink(linked.c_str());
+                throw fileError(error, to);
+            }
+            return;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    copyReplacing(from, to);
+    flushToDisk(to, O_RDONLY);
+    flushToDisk(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
+}
+
 void LocalFileSystem::moveNoReplace(const std::string& source, const std::string& destination)
 {
     const std::string from = resolve(source);

@@ -39,6 +39,9 @@ public:
     // hard link and an unlink where the file system refuses that). Fails when
     // the source is missing or the destination exists under any case.
     // Missing folders of the destination are made.
+    // A hard link beside the destination renamed over it; across file systems,
+    // or where links are refused, a copy flushed to disk with its folder.
+    void keepReplacing(const std::string& source, const std::string& destination) override;
     void moveNoReplace(const std::string& source, const std::string& destination) override;
     // Deletes every matching regular file, going on past a failed delete;
     // throws the first failure, or RunError (FileNotFound) when nothing

@@ -264,3 +264,51 @@ TEST_F(LocalFileSystemTest, FileFactsLookNamesUpWithoutRegardToCase)
 
 }  // namespace
 }  // namespace updater
+
+namespace updater {
+namespace {
+
+class KeepReplacingTest : public LocalFileSystemTest {};
+
+TEST_F(KeepReplacingTest, KeepsTheFileUnderTheBackupNameAndSurvivesTheOriginalsDelete)
+{
+    folder_.write("klient.exe", "current version", 0755);
+    folder_.makeFolder("backup");
+    folder_.write("backup/KLIENT.EXE", "backup of an earlier update");
+    files_.keepReplacing(path("KLIENT.EXE"), path("backup/klient.exe"));
+
+    // The earlier backup is replaced under its own name, with no stray entry.
+    EXPECT_EQ(folder_.listing("backup"), std::set<std::string>{"KLIENT.EXE"});
+    EXPECT_EQ(folder_.read("backup/KLIENT.EXE"), "current version");
+    EXPECT_EQ(statOf("backup/KLIENT.EXE").st_mtim.tv_sec, statOf("klient.exe").st_mtim.tv_sec);
+    EXPECT_EQ(statOf("backup/KLIENT.EXE").st_mode & 0777, 0755u);
+
+    files_.deleteMatching(path("klient.exe"));
+    EXPECT_EQ(folder_.read("backup/KLIENT.EXE"), "current version");
+}
+
+TEST_F(KeepReplacingTest, CopiesAcrossFileSystems)
+{
+    // /dev/shm is a memory file system: no hard link reaches it from disk.
+    if (statOf("").st_dev == [] { struct stat s {}; stat("/dev/shm", &s); return s.st_dev; }())
+        GTEST_SKIP() << "the temporary folder lies on /dev/shm's file system";
+    const std::string target = "/dev/shm/keep-test-" + std::to_string(getpid());
+    folder_.write("a.dll", "library");
+    files_.keepReplacing(path("a.dll"), target + "/a.dll");
+    std::ifstream in(target + "/a.dll");
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(target);
+    EXPECT_EQ(kept, "library");
+}
+
+TEST_F(KeepReplacingTest, FailsOnAMissingSourceWithoutTouchingTheDestination)
+{
+    folder_.makeFolder("backup");
+    folder_.write("backup/a.dll", "earlier backup");
+    expectRunError([&] { files_.keepReplacing(path("a.dll"), path("backup/a.dll")); }, ErrorNumber::FileNotFound,
+                   "a.dll");
+    EXPECT_EQ(folder_.read("backup/a.dll"), "earlier backup");
+}
+
+}  // namespace
+}  // namespace updater

@@ -39,6 +39,12 @@ void FaultyFileSystem::copyReplacing(const std::string& source, const std::strin
     actions_.copyReplacing(source, destination);
 }
 
+void FaultyFileSystem::keepReplacing(const std::string& source, const std::string& destination)
+{
+    maybeFail(Operation::Copy, destination);
+    actions_.keepReplacing(source, destination);
+}
+
 void FaultyFileSystem::moveNoReplace(const std::string& source, const std::string& destination)
 {
     maybeFail(Operation::Move, source);

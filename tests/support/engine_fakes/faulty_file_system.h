@@ -18,8 +18,8 @@ public:
     FaultyFileSystem(FileFacts& facts, FileActions& actions) : facts_(facts), actions_(actions) {}
 
     // The next `times` calls of `operation` whose path ends with `pathEnd` fail
-    // with RunError(AccessDenied). A copy is matched by its destination, a
-    // move by its source.
+    // with RunError(AccessDenied). A copy (either kind) is matched by its
+    // destination, a move by its source.
     void failNext(Operation operation, const std::string& pathEnd, int times = 1);
 
     std::string resolve(const std::string& path) const override { return facts_.resolve(path); }
@@ -33,6 +33,7 @@ public:
 
     void makeFolder(const std::string& path) override;
     void copyReplacing(const std::string& source, const std::string& destination) override;
+    void keepReplacing(const std::string& source, const std::string& destination) override;
     void moveNoReplace(const std::string& source, const std::string& destination) override;
     void deleteMatching(const std::string& pathOrPattern) override;
 
