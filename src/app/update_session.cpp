@@ -19,6 +19,7 @@ struct UpdateSession::Parts {
     std::unique_ptr<StateDisplay> display;
     std::unique_ptr<OkAction> action;
     QMetaObject::Connection stateConnection;
+    QMetaObject::Connection idleConnection;
 };
 
 UpdateSession::UpdateSession(const std::string& programFolder, const Settings& settings,
@@ -32,6 +33,8 @@ UpdateSession::UpdateSession(const std::string& programFolder, const Settings& s
                                                [display = parts_->display.get()](int state) {
                                                    display->onStateChanged(state);
                                                });
+    // The wait ends as soon as a command is over, not only at the next tick.
+    parts_->idleConnection = QObject::connect(&control, &FtpTransferControl::idle, [&wait] { wait.tickNow(); });
 
     const RunServices services{window, parts_->files, parts_->files, control, wait, parts_->unzipper, notes};
     parts_->action = std::make_unique<OkAction>(window, okButton, wait, control, control, settings.connection,
@@ -42,7 +45,11 @@ UpdateSession::UpdateSession(const std::string& programFolder, const Settings& s
                                                 });
 }
 
-UpdateSession::~UpdateSession() { QObject::disconnect(parts_->stateConnection); }
+UpdateSession::~UpdateSession()
+{
+    QObject::disconnect(parts_->stateConnection);
+    QObject::disconnect(parts_->idleConnection);
+}
 
 void UpdateSession::pressOk() { parts_->action->run(); }
 

@@ -400,8 +400,10 @@ void FtpTransferControl::endCommand()
     QMetaObject::invokeMethod(
         this,
         [this, serial] {
-            if (serial == serial_)
-                running_ = false;
+            if (serial != serial_)
+                return;
+            running_ = false;
+            emit idle();
         },
         Qt::QueuedConnection);
 }

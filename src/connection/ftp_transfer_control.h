@@ -87,6 +87,9 @@ signals:
     // A new state of the running command; always delivered through the
     // event queue of the control's thread.
     void stateChanged(int state);
+    // The command has fully ended: stillExecuting() has just turned false.
+    // Delivered through the event queue, after the command's last state.
+    void idle();
 
 private:
     static std::size_t onData(char* data, std::size_t size, std::size_t count, void* self);

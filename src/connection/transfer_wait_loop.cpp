@@ -52,6 +52,12 @@ void TransferWaitLoop::tick()
         done_ = true;
 }
 
+void TransferWaitLoop::tickNow()
+{
+    if (timer_.isActive())
+        tick();
+}
+
 void TransferWaitLoop::windowGone()
 {
     gone_ = true;

@@ -37,6 +37,10 @@ public:
 
     // The tick of Timer1: sets the flag when the control is idle.
     void tick();
+    // A tick at once, without waiting for the period, while the timer runs:
+    // lets a wait end as soon as the control turns idle instead of at the
+    // next 5 ms tick. Does nothing while the timer is stopped.
+    void tickNow();
 
     // Called by the window's unload: the timer stops for good and every
     // running or later wait throws WindowGone.

@@ -45,6 +45,20 @@ TEST_F(TransferWaitLoopTest, HandlesEventsUntilATickFindsTheControlIdle)
     EXPECT_TRUE(wait_.transferDone());
 }
 
+TEST_F(TransferWaitLoopTest, AnEarlyTickCountsOnlyWhileTheTimerRuns)
+{
+    wait_.clearDone();
+    wait_.tickNow();  // enabled, but no period yet: the timer does not tick
+    EXPECT_FALSE(wait_.transferDone());
+    wait_.setTimerInterval(5);
+    wait_.tickNow();
+    EXPECT_TRUE(wait_.transferDone());
+    wait_.clearDone();
+    wait_.setTimerInterval(0);
+    wait_.tickNow();
+    EXPECT_FALSE(wait_.transferDone()) << "a stopped timer must not set the flag";
+}
+
 TEST_F(TransferWaitLoopTest, TheTickOnlyEverSetsTheFlag)
 {
     control_.executing = true;
