@@ -244,14 +244,6 @@ class Bench:
                 theirs.append(result[0])
         self.detail("update of %d x %s: updater %.2f s, baseline %.2f s (medians of %d)" % (
             count, size_label, statistics.median(ours), statistics.median(theirs), self.runs))
-        # Every transfer (the folder probe, the manifest, each archive) ends
-        # at a tick of the 5 ms poll timer at the earliest, so that much of the
-        # updater's time is fixed by design, whatever else it does.
-        poll_floor = (count + 2) * 0.005
-        rest = statistics.median(ours) - poll_floor
-        self.detail("of which the 5 ms poll alone: at least %.2f s (%d transfers), %.2f x the baseline; "
-                    "the rest %.2f s, %.2f x the baseline" % (poll_floor, count + 2, poll_floor / statistics.median(
-                        theirs), rest, rest / statistics.median(theirs)))
         return Figure("update of %d x %s / baseline" % (count, size_label), statistics.median(ratios), limit,
                       extra_ok=logins == {1}, note="; one login per run")
 
