@@ -32,7 +32,7 @@ const std::string kManifest =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
     "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"/>\r\n";
 
-// The resources of the spec and the index of the one to trace (the version,
+// The resources of the PeSpec and the index of the one to trace (the version,
 // or the manifest when there is none).
 std::vector<ResourceItem> resourceItems(const PeSpec& spec, std::size_t& traced)
 {
@@ -99,7 +99,7 @@ struct Built {
     PeLayout layout;
 };
 
-// The undamaged image for the spec's format and resources (no padding).
+// The undamaged image for the PeSpec's format and resources (no padding).
 Built buildImage(const PeSpec& spec)
 {
     const bool plus = spec.format == PeFormat::Pe32Plus;
@@ -203,7 +203,7 @@ Built buildImage(const PeSpec& spec)
     return built;
 }
 
-// The image without padding, damaged as the spec says.
+// The image without padding, damaged as the PeSpec says.
 Built buildFile(const PeSpec& spec)
 {
     if (spec.damage == PeDamage::NotPe) {

@@ -85,7 +85,7 @@ struct PeLayout {
 
 // A structurally valid Windows executable (a code section and a .rsrc section
 // with correct alignments, sizes and a complete VS_VERSIONINFO with string and
-// translation tables), or the damaged variant the spec names. Includes the
+// translation tables), or the damaged variant the PeSpec names. Includes the
 // padding, so keep it small here; writePeFile streams it instead.
 std::vector<unsigned char> makePe(const PeSpec& spec);
 
