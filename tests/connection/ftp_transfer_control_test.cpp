@@ -16,20 +16,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-// A loopback port that nothing listens on.
-int closedPort()
-{
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
-}
-
 class PlainServer : public TransferFixture {
 protected:
     void SetUp() override
@@ -149,7 +135,7 @@ TEST(UnreachableServer, FailsTheCallItselfWithError35754)
 {
     FtpTransferControl control;
     control.setRemoteHost("127.0.0.1");
-    control.setRemotePort(closedPort());
+    control.setRemotePort(closedLoopbackPort());
     control.setRequestTimeout(5);
     try {
         control.execute("", "DIR qv_1/");

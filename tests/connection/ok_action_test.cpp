@@ -202,18 +202,9 @@ TEST_F(OkActionOnServer, ProbesTheFolderThenStartsTheUpdateRun)
 
 TEST_F(OkActionOnServer, AnUnreachableServerShowsTheHostBoxAndClosesTheWindow)
 {
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-
     ConnectionSettings settings;
     settings.host = "127.0.0.1";
-    settings.port = ntohs(address.sin_port);
+    settings.port = closedLoopbackPort();
     settings.password = "Tajne-hasło-31";
     run(settings);
 

@@ -20,25 +20,11 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-// A port on 127.0.0.1 where nothing listens: bound once, then closed.
-int closedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 TEST_F(UpdaterE2eTest, AServerOutOfReachShowsTheHostBoxAndEndsWithStatusOne)
 {
     makeProgramFolder();
     writeProgramClient({6, 1, 0, 25});
-    writeSettingsForServer(closedPort());
+    writeSettingsForServer(testing::closedLoopbackPort());
     const auto before = programFiles();
 
     const ProcessOutcome outcome = runUpdater({"--unattended"});

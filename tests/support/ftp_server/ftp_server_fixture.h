@@ -60,4 +60,7 @@ private:
     int pid_ = -1;
 };
 
+// A port on 127.0.0.1 where nothing listens: bound once, then closed.
+int closedLoopbackPort();
+
 }  // namespace updater::testing
