@@ -1,5 +1,6 @@
 #include "window_program.h"
 
+#include "message_box_service.h"
 #include "process_notes_viewer.h"
 #include "program_folder.h"
 #include "run_modes.h"
@@ -10,8 +11,8 @@ namespace updater {
 
 WindowProgram::WindowProgram(std::string programFolder, std::map<std::string, std::string> environment,
                              MessageBoxService& boxes)
-    : programFolder_(std::move(programFolder)), environment_(std::move(environment)),
-      window_(control_, wait_, boxes)
+    : programFolder_(std::move(programFolder)), environment_(std::move(environment)), boxes_(boxes),
+      guard_(programFolder_), window_(control_, wait_, boxes)
 {
     QObject::connect(&window_, &UpdaterWindow::unloaded, &window_, [this] {
         wait_.windowGone();
@@ -28,6 +29,12 @@ WindowProgram::~WindowProgram() = default;
 
 bool WindowProgram::load()
 {
+    // A second updater, or a folder that cannot be made safe, ends the
+    // program before the window exists for the user.
+    if (const auto refusal = guard_.secure()) {
+        boxes_.show(BoxKind::Error, refusal->text, kAppTitle, nullptr);
+        return false;
+    }
     // Bad settings fail the load: the "Błąd" box, and no window is shown.
     const auto readSettings = [this] { settings_ = loadSettings(settingsPath(programFolder_), environment_); };
     if (!window_.load({version::kMajor, version::kMinor, version::kRevision}, readSettings)) {
@@ -37,6 +44,8 @@ bool WindowProgram::load()
     notes_ = std::make_unique<ProcessNotesViewer>(settings_.notesViewer);
     session_ = std::make_unique<UpdateSession>(programFolder_, settings_, control_, wait_, window_,
                                                window_.statusLine(), window_.okButton(), *notes_);
+    if (guard_.recoveryLine())
+        window_.setProgressLine(*guard_.recoveryLine());
     return true;
 }
 

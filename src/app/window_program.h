@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "folder_guard.h"
 #include "ftp_transfer_control.h"
 #include "settings.h"
 #include "transfer_wait_loop.h"
@@ -31,9 +32,10 @@ public:
     WindowProgram(const WindowProgram&) = delete;
     WindowProgram& operator=(const WindowProgram&) = delete;
 
-    // The window's load: banner, caption, then updater.ini. Returns false when
-    // it failed: the "Błąd" box has been shown and the window has unloaded
-    // without being shown; it must not be shown.
+    // First the folder guard (the lock, the recovery of an interrupted
+    // apply), then the window's load: banner, caption, updater.ini. Returns
+    // false when either failed: its box has been shown and the window must
+    // not be shown.
     bool load();
 
     // Shows the loaded window centred, with the focus on OK; OK starts the
@@ -45,7 +47,7 @@ public:
     void setOnEnd(std::function<void()> onEnd) { onEnd_ = std::move(onEnd); }
 
     // The exit status: 2 after a failed load, 0 once the update reported
-    // "Aktualizacja zakończona", 1 otherwise.
+    // "Aktualizacja zakończona", 1 otherwise (a refused folder guard too).
     int exitStatus() const;
 
     UpdaterWindow& window() { return window_; }
@@ -56,6 +58,8 @@ private:
     std::map<std::string, std::string> environment_;
     std::function<void()> onEnd_;
     bool loadFailed_ = false;
+    MessageBoxService& boxes_;
+    FolderGuard guard_;
 
     FtpTransferControl control_;
     TransferWaitLoop wait_{control_};

@@ -224,7 +224,9 @@ std::map<std::string, FileState> UpdaterE2eTest::programFiles(const std::vector<
             it.disable_recursion_pending();
             continue;
         }
-        if (!it->is_regular_file() || relative == "updater")
+        // The updater itself and its lock file, which stays once made, are
+        // not the program's files.
+        if (!it->is_regular_file() || relative == "updater" || relative == "updater.lock")
             continue;
         struct stat facts {};
         stat(it->path().c_str(), &facts);

@@ -10,6 +10,7 @@
 
 #include "faulty_file_system.h"
 #include "folder_transfer.h"
+#include "local_durable_files.h"
 #include "local_file_system.h"
 #include "recording_notes_viewer.h"
 #include "recording_window.h"
@@ -57,7 +58,8 @@ public:
     std::vector<std::string> manifest_;
 
     LocalFileSystem disk_;
-    FaultyFileSystem files_{disk_, disk_};
+    LocalDurableFiles records_;
+    FaultyFileSystem files_{disk_, disk_, records_};
     ZipExtractor unzipper_;
     FolderTransfer transfer_{""};
     RecordingWindow window_;
