@@ -315,6 +315,12 @@ void LocalFileSystem::keepReplacing(const std::string& source, const std::string
     struct stat info {};
     openRegularFile(from, info);  // only a regular file is kept
     const std::string to = resolve(destination);
+    // A destination that is the source already (a link kept by an earlier,
+    // interrupted run) is kept as it is: renaming a link over another link
+    // of the same file does nothing and would leave the new link behind.
+    struct stat kept {};
+    if (lstat(to.c_str(), &kept) == 0 && kept.st_dev == info.st_dev && kept.st_ino == info.st_ino)
+        return;
     makeMissingFolders(to);
     const std::string folder = splitLastComponent(to).first;
 
@@ -322,11 +328,11 @@ void LocalFileSystem::keepReplacing(const std::string& source, const std::string
         const std::string linked = joinPath(folder.empty() ? "." : folder,
                                             ".keep-" + std::to_string(getpid()) + "-" + std::to_string(attempt));
         if (link(from.c_str(), linked.c_str()) == 0) {
-            if (rename(linked.c_str(), to.c_str()) != 0) {
-                const int error = errno;
-                unlink(linked.c_str());
+            const bool renamed = rename(linked.c_str(), to.c_str()) == 0;
+            const int error = errno;
+            unlink(linked.c_str());  // left only when the rename failed or did nothing
+            if (!renamed)
                 throw fileError(error, to);
-            }
             return;
         }
         if (errno != EEXIST)

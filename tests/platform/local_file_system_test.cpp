@@ -339,6 +339,18 @@ TEST_F(KeepReplacingTest, KeepsTheFileUnderTheBackupNameAndSurvivesTheOriginalsD
     EXPECT_EQ(folder_.read("backup/KLIENT.EXE"), "current version");
 }
 
+// A kill can leave the destination already linked to the source (an
+// underscore copy made by the interrupted run): keeping it again changes
+// nothing and leaves no stray entry.
+TEST_F(KeepReplacingTest, KeepingOverALinkOfTheSameFileLeavesNoStrayEntry)
+{
+    folder_.write("klient.exe", "current version");
+    files_.keepReplacing(path("klient.exe"), path("klient.ex_"));
+    files_.keepReplacing(path("klient.exe"), path("klient.ex_"));
+    EXPECT_EQ(folder_.listing(), (Listing{"klient.ex_", "klient.exe"}));
+    EXPECT_EQ(folder_.read("klient.ex_"), "current version");
+}
+
 TEST_F(KeepReplacingTest, CopiesAcrossFileSystems)
 {
     // /dev/shm is a memory file system: no hard link reaches it from disk.

@@ -10,10 +10,10 @@
 
 #include "faulty_file_system.h"
 #include "folder_transfer.h"
-#include "local_durable_files.h"
 #include "local_file_system.h"
 #include "recording_notes_viewer.h"
 #include "recording_window.h"
+#include "unflushed_record_files.h"
 #include "update_run.h"
 #include "zip_extractor.h"
 
@@ -58,7 +58,7 @@ public:
     std::vector<std::string> manifest_;
 
     LocalFileSystem disk_;
-    LocalDurableFiles records_;
+    UnflushedRecordFiles records_;
     FaultyFileSystem files_{disk_, disk_, records_};
     ZipExtractor unzipper_;
     FolderTransfer transfer_{""};

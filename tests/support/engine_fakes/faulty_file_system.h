@@ -34,6 +34,13 @@ public:
     // a record file.
     void failNext(Operation operation, const std::string& pathEnd, int times = 1);
 
+    // Forgets the failures and the stop still pending.
+    void clearFaults()
+    {
+        failures_.clear();
+        killAt_ = 0;
+    }
+
     // Throws Killed instead of making the `change`-th change to the disk
     // (counting from 1 from now on); 0 stops nothing. A change is any call
     // that writes: a folder made, a file kept, moved or deleted, a record
