@@ -87,11 +87,18 @@ protected:
         }
     }
 
-    // The run after an interruption: it recovers, then installs the release.
+    // The run after an interruption: it recovers, saying so, then installs
+    // the release.
     void expectTheNextRunCompletes()
     {
+        const bool interruptedApply = fs::exists(program_ + "/updater.journal");
         const ProcessOutcome next = runUpdater({"--unattended"});
         EXPECT_EQ(next.exitStatus, 0) << next.out << next.err;
+        const auto progress = linesStartingWith(next.err, "progress: ");
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.front().rfind("Przywrócono pliki sprzed przerwanej aktualizacji (", 0) == 0,
+                  interruptedApply)
+            << progress.front();
         EXPECT_EQ(next.out, kCompletedLine + "\n");
         for (const auto& entry : fs::recursive_directory_iterator(release_)) {
             if (!entry.is_regular_file())

@@ -115,22 +115,49 @@ protected:
 
     std::vector<std::string> wholeRun_;
 
+    // A kill before each change of a whole run in turn, each followed by
+    // the next start and the run after it.
+    void killBeforeEveryChange()
+    {
+        const std::size_t changes = changesOfAWholeRun();
+        ASSERT_GT(changes, 20u);
+        for (std::size_t k = 1; k <= changes; ++k) {
+            installPreviousRelease();
+            files_.killBeforeChange(static_cast<int>(k));
+            EXPECT_THROW(runUpdate(), Killed);
+            SCOPED_TRACE(killedBefore(k));
+            expectNoOriginalLost();
+            expectRecoveryAndConvergence();
+        }
+    }
+
     Files previous_;
     Files release_;
 };
 
 TEST_F(InterruptedApply, AKillBeforeAnyChangeIsUndoneAndTheNextRunCompletes)
 {
-    const std::size_t changes = changesOfAWholeRun();
-    ASSERT_GT(changes, 20u);
-    for (std::size_t k = 1; k <= changes; ++k) {
-        installPreviousRelease();
-        files_.killBeforeChange(static_cast<int>(k));
-        EXPECT_THROW(runUpdate(), Killed);
-        SCOPED_TRACE(killedBefore(k));
-        expectNoOriginalLost();
-        expectRecoveryAndConvergence();
+    killBeforeEveryChange();
+}
+
+// Twenty files, the client among them, one new in a new sub-folder.
+class InterruptedLargeApply : public InterruptedApply {
+protected:
+    InterruptedLargeApply()
+    {
+        for (int i = 10; i < 24; ++i) {
+            const std::string name = "plik" + std::to_string(i) + ".txt";
+            previous_[name] = "old " + name;
+            release_[name] = "new " + name;
+            publish(name, release_[name]);
+        }
+        writeManifest();
     }
+};
+
+TEST_F(InterruptedLargeApply, AKillBeforeAnyChangeOfATwentyFileReleaseIsUndone)
+{
+    killBeforeEveryChange();
 }
 
 TEST_F(InterruptedApply, AKillDuringTheRecoveryIsRecoveredByTheNextStart)
