@@ -8,6 +8,14 @@ void cleanUpAndComplete(RunState& run)
     auto& io = run.io;
     const auto ignore = [&](const std::function<void()>& step) { run.regimes.ignoreErrors(step); };
 
+    // Nothing is reported done before it is on disk: the installation is
+    // flushed, and only then does the journal go. (Flushing before the
+    // staging folder is emptied is the cheaper order: freeing files whose
+    // data is not yet on disk costs a journal commit of its own.) A disk that
+    // refuses is a run-time error; the journal stays and the next start puts
+    // the previous version back.
+    run.regimes.stopOnError([&] { closeApplyJournal(run); });
+
     for (const std::string& folder : {run.paths.scratch, run.paths.staging}) {
         bool anyFile = true;  // a test that fails lets the delete run
         ignore([&] { anyFile = io.files.hasAnyFile(folder); });
@@ -21,13 +29,6 @@ void cleanUpAndComplete(RunState& run)
         if (name.find_first_of("\\/") != std::string::npos)
             ignore([&] { io.actions.deleteFile(RunPaths::join(run.paths.staging, name + ".zip")); });
     }
-
-    // Nothing is reported done before it is on disk: the installed files are
-    // flushed (after the staging folder is emptied, so that the archives are
-    // not written out for nothing) and only then does the journal go. A
-    // disk that refuses is a run-time error; the journal stays and the next
-    // start puts the previous version back.
-    run.regimes.stopOnError([&] { closeApplyJournal(run); });
 
     ignore([&] { io.window.showBox(BoxKind::Information, "Aktualizacja zakończona", kAppTitle); });
 
