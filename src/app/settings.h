@@ -11,8 +11,9 @@ namespace updater {
 // The updater's settings, read once when the program starts.
 struct Settings {
     ConnectionSettings connection;
-    // The program that shows the release notes, started with the path.
-    std::string notesViewer = "xdg-open";
+    // The program that shows the release notes, started with the path;
+    // empty for the updater's own notes window.
+    std::string notesViewer;
 };
 
 // Settings that cannot be used. The message names the file (or the
@@ -36,7 +37,7 @@ inline constexpr const char* kEnvTimeout = "UPDATER_TIMEOUT";
 //                password (""), tls (off|try|require, try), cafile (a
 //                readable file; a relative path is taken from the folder of
 //                the settings file), timeout (seconds, 1-86400, 60)
-//   [run]        notes_viewer ("xdg-open")
+//   [run]        notes_viewer (none: the updater's own window)
 // Each UPDATER_* variable present in `environment` replaces its key, even
 // when empty. A missing file is accepted when UPDATER_HOST gives the host.
 // Throws SettingsError for a file that cannot be read, a line that cannot be

@@ -5,6 +5,7 @@
 #include "program_folder.h"
 #include "run_modes.h"
 #include "update_session.h"
+#include "window_notes_viewer.h"
 #include "updater_version.h"
 
 namespace updater {
@@ -16,8 +17,14 @@ WindowProgram::WindowProgram(std::string programFolder, std::map<std::string, st
 {
     QObject::connect(&window_, &UpdaterWindow::unloaded, &window_, [this] {
         wait_.windowGone();
-        if (onEnd_)
-            onEnd_();
+        const auto end = [this] {
+            if (onEnd_)
+                onEnd_();
+        };
+        if (ownNotes_ != nullptr)
+            ownNotes_->whenClosed(end);
+        else
+            end();
     });
     QObject::connect(&window_, &UpdaterWindow::okClicked, &window_, [this] {
         if (session_)
@@ -41,7 +48,13 @@ bool WindowProgram::load()
         loadFailed_ = true;
         return false;
     }
-    notes_ = std::make_unique<ProcessNotesViewer>(settings_.notesViewer);
+    if (settings_.notesViewer.empty()) {
+        auto own = std::make_unique<WindowNotesViewer>();
+        ownNotes_ = own.get();
+        notes_ = std::move(own);
+    } else {
+        notes_ = std::make_unique<ProcessNotesViewer>(settings_.notesViewer);
+    }
     session_ = std::make_unique<UpdateSession>(programFolder_, settings_, control_, wait_, window_,
                                                window_.statusLine(), window_.okButton(), *notes_);
     if (guard_.recoveryLine())

@@ -16,6 +16,7 @@ namespace updater {
 class MessageBoxService;
 class NotesViewer;
 class UpdateSession;
+class WindowNotesViewer;
 
 // The updater with its window, as the program puts it together: the transfer
 // control, its wait, the window over the given message box service, the
@@ -42,8 +43,9 @@ public:
     // update.
     void show();
 
-    // Runs `onEnd` once the window has unloaded, whatever closed it: the
-    // program should end then. Set it before show().
+    // Runs `onEnd` once the window has unloaded, whatever closed it, and the
+    // release notes window it opened, if any, is closed too: the program
+    // should end then. Set it before show().
     void setOnEnd(std::function<void()> onEnd) { onEnd_ = std::move(onEnd); }
 
     // The exit status: 2 after a failed load, 0 once the update reported
@@ -66,6 +68,7 @@ private:
     UpdaterWindow window_;
     Settings settings_;
     std::unique_ptr<NotesViewer> notes_;
+    WindowNotesViewer* ownNotes_ = nullptr;  // notes_, when it is the updater's own window
     std::unique_ptr<UpdateSession> session_;
 };
 
