@@ -21,13 +21,19 @@ void makeStagingFoldersFor(RunState& run, const std::string& name)
     }
 }
 
-void stopTransfers(RunState& run)
+void cancelAndStopTicks(RunState& run)
 {
     run.io.transfer.cancel();
     run.io.wait.setTimerInterval(0);
 }
 
 }  // namespace
+
+void stopTransfers(RunState& run)
+{
+    cancelAndStopTicks(run);
+    run.io.wait.setTimerEnabled(false);
+}
 
 void downloadArchives(RunState& run)
 {
@@ -43,12 +49,11 @@ void downloadArchives(RunState& run)
         run.io.wait.waitForTransfer();
 
         if (!run.io.files.exists(RunPaths::join(run.paths.staging, name + ".zip"))) {
-            stopTransfers(run);
+            cancelAndStopTicks(run);  // a failed download leaves the timer enabled
             run.refuse("Błąd pobrania pliku " + name);
         }
     }
     stopTransfers(run);
-    run.io.wait.setTimerEnabled(false);
 }
 
 }  // namespace updater

@@ -12,6 +12,8 @@ enum class RunOutcome {
     Refused,         // a detected failure was reported and the window closed
     StoppedOnError,  // a run-time error was reported; the window stays open
     RolledBack,      // the installation failed and was undone; the window stays open
+    UpToDate,        // a check found nothing to update
+    UpdateWaiting,   // a check found files to update
 };
 
 // Thrown inside the run to end it at once with an outcome.

@@ -42,14 +42,18 @@ void selectFiles(RunState& run)
         if (!line)
             continue;
 
+        // The version field alone, for the reports; the selection compares
+        // the whole key.
+        const std::string newVersion = line->versionText.substr(0, line->versionText.find('|'));
         const std::string local = RunPaths::join(run.paths.program, line->name);
         if (!files.exists(local)) {
-            run.selection.append({line->name, line->checksum});
+            run.selection.append({line->name, line->checksum, true, "", newVersion});
             continue;
         }
-        const std::string key = localKey(line->name, files.versionText(local), files.modificationTime(local));
+        const std::string localVersion = files.versionText(local);
+        const std::string key = localKey(line->name, localVersion, files.modificationTime(local));
         if (key != line->lineKey)
-            run.selection.append({line->name, line->checksum});
+            run.selection.append({line->name, line->checksum, false, localVersion, newVersion});
 
         if (line->name == kClientName)
             applyClientVersionGate(run, manifest, *line);

@@ -16,6 +16,9 @@ void emptyStagingAndFetchManifest(RunState& run);
 void selectFiles(RunState& run);
 // One archive per selected file into the staging folder; the transfers stop.
 void downloadArchives(RunState& run);
+// No transfer follows: the transfer control is cancelled, the poll timer
+// stopped.
+void stopTransfers(RunState& run);
 // Underscore copies, unpacking and checksum verification.
 void unpackAndVerify(RunState& run);
 // The journal of the apply written, before anything is destroyed.

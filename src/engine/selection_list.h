@@ -7,10 +7,14 @@
 namespace updater {
 
 // One file to update: its name as the manifest gives it (upper-cased,
-// trimmed) and the checksum its new version must have.
+// trimmed) and the checksum its new version must have; and, for whoever
+// reports the selection, why it was selected and the two versions.
 struct SelectedFile {
     std::string name;
     float checksum = 0;
+    bool missing = false;        // no local file: selected for that alone
+    std::string localVersion;    // the local file's version text ("" when none)
+    std::string newVersion;      // the manifest's version field
 };
 
 // The files of one update, in manifest order: 101 slots, indices 0 to 100.

@@ -4,41 +4,57 @@
 
 namespace updater {
 
-UpdateRun::UpdateRun(const RunServices& services, std::string programFolder)
-    : services_(services), programFolder_(std::move(programFolder))
+UpdateRun::UpdateRun(const RunServices& services, std::string programFolder, Mode mode)
+    : services_(services), programFolder_(std::move(programFolder)), mode_(mode)
 {
 }
 
 RunOutcome UpdateRun::run()
 {
     RunState state(services_, programFolder_);
+    try {
+        const RunOutcome outcome = runPhases(state);
+        selection_ = state.selection;
+        return outcome;
+    } catch (const RunEnd& end) {
+        selection_ = state.selection;
+        return end.outcome;
+    }
+}
+
+RunOutcome UpdateRun::runPhases(RunState& state)
+{
     ErrorRegimes& regime = state.regimes;
     RunPaths& paths = state.paths;
-    try {
-        regime.stopOnError([&] { checkClientProgram(state); });
+    regime.stopOnError([&] { checkClientProgram(state); });
 
-        regime.ignoreErrors([&] { services_.actions.makeFolder(paths.staging); });
-        regime.ignoreErrors([&] { services_.actions.makeFolder(paths.backup); });
-
+    regime.ignoreErrors([&] { services_.actions.makeFolder(paths.staging); });
+    if (mode_ == Mode::CheckOnly) {
         regime.stopOnError([&] {
             emptyStagingAndFetchManifest(state);
             selectFiles(state);
-            downloadArchives(state);
-            unpackAndVerify(state);
-            services_.window.setProgressLine("Backup bieżącej wersji ...");
-            beginApply(state);
+            stopTransfers(state);
         });
-
-        backUpCurrentFiles(state);  // each step under IgnoreErrors
-
-        regime.restoreOnError([&] { installNewFiles(state); },
-                              [&] { rollBack(state); });
-
-        cleanUpAndComplete(state);  // each step under IgnoreErrors
-        return RunOutcome::Completed;
-    } catch (const RunEnd& end) {
-        return end.outcome;
+        return state.selection.count() == 0 ? RunOutcome::UpToDate : RunOutcome::UpdateWaiting;
     }
+    regime.ignoreErrors([&] { services_.actions.makeFolder(paths.backup); });
+
+    regime.stopOnError([&] {
+        emptyStagingAndFetchManifest(state);
+        selectFiles(state);
+        downloadArchives(state);
+        unpackAndVerify(state);
+        services_.window.setProgressLine("Backup bieżącej wersji ...");
+        beginApply(state);
+    });
+
+    backUpCurrentFiles(state);  // each step under IgnoreErrors
+
+    regime.restoreOnError([&] { installNewFiles(state); },
+                          [&] { rollBack(state); });
+
+    cleanUpAndComplete(state);  // each step under IgnoreErrors
+    return RunOutcome::Completed;
 }
 
 }  // namespace updater

@@ -149,6 +149,39 @@ TEST_F(UpdateRunTest, SelectsMissingAndDifferingFilesOnly)
     EXPECT_EQ(fetched, expected);
 }
 
+// A check runs up to the selection: it says what would be updated and why,
+// and changes nothing in the program folder but the staging folder.
+TEST_F(UpdateRunTest, ACheckReportsTheSelectionAndChangesNothing)
+{
+    prepareRelease();
+    const auto before = snapshot({"upd"});
+    const RunServices services{window_, files_, files_, files_, transfer_, transfer_, unzipper_, notes_};
+    UpdateRun check(services, program_, UpdateRun::Mode::CheckOnly);
+
+    EXPECT_EQ(check.run(), RunOutcome::UpdateWaiting);
+
+    ASSERT_EQ(check.selection().count(), 3);
+    const SelectedFile& client = check.selection()[0];
+    EXPECT_EQ(client.name, "KLIENT.EXE");
+    EXPECT_FALSE(client.missing);
+    EXPECT_EQ(client.localVersion, "6.1.0.25");
+    EXPECT_EQ(client.newVersion, "6.1.0.26");
+    EXPECT_EQ(check.selection()[1].localVersion, "");
+    EXPECT_TRUE(check.selection()[2].missing) << "Dane\\Nowy.dat is new";
+    EXPECT_EQ(snapshot({"upd"}), before);
+    EXPECT_FALSE(localExists("backup"));
+    EXPECT_EQ(transfer_.commands.size(), 1u) << "only the manifest is fetched";
+    EXPECT_EQ(transfer_.cancels, 1);
+    EXPECT_FALSE(transfer_.timerEnabled);
+    EXPECT_TRUE(window_.boxes.empty());
+    EXPECT_FALSE(window_.closed);
+
+    ASSERT_EQ(runUpdate(), RunOutcome::Completed);
+    UpdateRun again(services, program_, UpdateRun::Mode::CheckOnly);
+    EXPECT_EQ(again.run(), RunOutcome::UpToDate);
+    EXPECT_EQ(again.selection().count(), 0);
+}
+
 // A manifest name holding "*" or "?" names no file a Windows release could
 // carry; whatever becomes of such a line, the user's own files that the
 // name would match as a pattern are neither deleted nor backed up.
