@@ -34,30 +34,10 @@ Failure systemFailure(ZipExtractor::Result result, const std::string& what, int 
     return {result, what + ": " + std::strerror(error)};
 }
 
-bool isDiskFull(int error)
-{
-    return error == ENOSPC || error == EDQUOT;
-}
-
 // A write that found the disk full; the reading loop adds the sizes.
 struct DiskFull {
     int error;
 };
-
-// A size for a Polish message: "512 B", or "2,0 MiB (2097152 B)".
-std::string sizeText(std::uint64_t bytes)
-{
-    constexpr std::uint64_t mebibyte = 1024 * 1024;
-    if (bytes < mebibyte)
-        return std::to_string(bytes) + " B";
-    std::uint64_t whole = bytes / mebibyte;
-    std::uint64_t tenth = ((bytes % mebibyte) * 10 + mebibyte / 2) / mebibyte;
-    if (tenth == 10) {
-        ++whole;
-        tenth = 0;
-    }
-    return std::to_string(whole) + "," + std::to_string(tenth) + " MiB (" + std::to_string(bytes) + " B)";
-}
 
 class ZipError {
 public:
@@ -349,16 +329,12 @@ void checkFreeSpace(const FreeSpaceProbe& probe, std::uint64_t floor, int target
         return;
     if (declared <= *free && *free - declared >= floor)
         return;
-    throw Failure{ZipExtractor::NoSpace, "Brak miejsca na dysku: plik " + name + " po rozpakowaniu zająłby " +
-                                             sizeText(declared) + ", a wolne jest " + sizeText(*free) +
-                                             "; musi zostać co najmniej " + sizeText(floor) + " wolnego miejsca"};
+    throw Failure{ZipExtractor::NoSpace, tooLittleSpaceText(name, declared, *free, floor)};
 }
 
 Failure diskFullFailure(const std::string& name, std::uint64_t written, std::uint64_t declared, int error)
 {
-    return {ZipExtractor::NoSpace, "Brak miejsca na dysku podczas rozpakowywania pliku " + name + ": zapisano " +
-                                       sizeText(written) + " z " + sizeText(declared) +
-                                       ", częściowy plik usunięto (" + std::strerror(error) + ")"};
+    return {ZipExtractor::NoSpace, diskFullText(name, written, declared, error)};
 }
 
 // Returns the member's name.
