@@ -1,5 +1,9 @@
 #include "transfer_failure.h"
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 namespace updater {
 
 namespace {
@@ -62,10 +66,52 @@ bool isUnreachable(CURLcode result, bool connected)
 
 std::string withoutSecret(std::string text, const std::string& secret)
 {
-    if (secret.empty())
+    if (secret.empty() || text.find(secret) == std::string::npos)
         return text;
-    for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
-        text.replace(at, secret.size(), "***");
+    // The mask is made of a character the password does not hold: "***" as a
+    // rule. A mask of a character the password holds could itself complete an
+    // occurrence ("*abc" in "*abcabc" masked as "***abc"); one of another
+    // character cannot take part in any.
+    const auto maskCharacter = [&secret]() -> std::optional<char> {
+        const auto fits = [&](int c) { return secret.find(static_cast<char>(c)) == std::string::npos; };
+        for (const int c : {'*', '#'}) {
+            if (fits(c))
+                return static_cast<char>(c);
+        }
+        for (int c = '!'; c <= '~'; ++c) {
+            if (fits(c))
+                return static_cast<char>(c);
+        }
+        for (int c = 1; c <= 0xFF; ++c) {  // never NUL, which would cut the text
+            if (fits(c))
+                return static_cast<char>(c);
+        }
+        return std::nullopt;
+    }();
+    const std::string mask = maskCharacter ? std::string(3, *maskCharacter) : std::string();
+    // Every byte inside an occurrence, overlapping ones included, is covered;
+    // each run of covered bytes becomes one mask, so the mask tells neither
+    // how often nor how the password repeats. Without a mask the occurrences
+    // are cut out, and cutting can join a new one: go on until none is left.
+    do {
+        std::vector<bool> covered(text.size(), false);
+        std::size_t coveredTo = 0;
+        for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 1)) {
+            const std::size_t from = std::max(at, coveredTo);
+            coveredTo = at + secret.size();
+            std::fill(covered.begin() + static_cast<std::ptrdiff_t>(from),
+                      covered.begin() + static_cast<std::ptrdiff_t>(coveredTo), true);
+        }
+        std::string masked;
+        masked.reserve(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (!covered[i])
+                masked += text[i];
+            else if (i == 0 || !covered[i - 1])
+                masked += mask;
+        }
+        text = std::move(masked);
+    } while (mask.empty() && text.find(secret) != std::string::npos);
     return text;
 }
 

@@ -33,7 +33,10 @@ FailureReport describeFailure(const FailureFacts& facts);
 // took the connection and then kept silent was reached.
 bool isUnreachable(CURLcode result, bool connected);
 
-// The text with every occurrence of `secret` replaced by "***".
+// The text with no occurrence of `secret` left: each stretch of the text that
+// occurrences cover (overlapping or adjacent ones together) becomes one mask,
+// "***", or three of another character where the secret holds "*". Nothing
+// changes for an empty secret.
 std::string withoutSecret(std::string text, const std::string& secret);
 
 }  // namespace updater

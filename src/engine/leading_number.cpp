@@ -1,7 +1,9 @@
 #include "leading_number.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "run_error.h"
@@ -11,6 +13,55 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a number gathered by leadingNumberValue ("-0012.5e-7": sign, digits
+// with at most one period, optional exponent) is 1 or more in magnitude. Only
+// asked of numbers beyond double's range, whose magnitude is far from 1 either
+// way, so the order of the first significant digit decides. Many digits can
+// outweigh a negative exponent and many leading zeros a positive one, so the
+// exponent's sign alone does not.
+bool magnitudeAtLeastOne(std::string_view number)
+{
+    const std::size_t e = number.find('e');
+    const std::string_view digits = number.substr(0, e);
+    // The decimal order of the first non-zero digit: 0 for "1.5", 2 for
+    // "123", -1 for "0.5", -3 for ".005". Bounded by the text's length.
+    std::int64_t order = 0;
+    bool significant = false;
+    bool afterPoint = false;
+    for (const char c : digits) {
+        if (c == '.') {
+            afterPoint = true;
+        } else if (isDigit(c)) {
+            if (!significant && c != '0') {
+                significant = true;
+                if (afterPoint)
+                    --order;
+            } else if (significant && !afterPoint) {
+                ++order;
+            } else if (!significant && afterPoint) {
+                --order;
+            }
+        }
+    }
+    if (!significant)
+        return false;
+
+    // The exponent saturates far beyond any order a text can reach.
+    constexpr std::int64_t kSaturated = std::int64_t{1} << 40;
+    std::int64_t exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view text = number.substr(e + 1);
+        const bool negative = !text.empty() && text.front() == '-';
+        if (!text.empty() && (text.front() == '-' || text.front() == '+'))
+            text.remove_prefix(1);
+        for (const char c : text)
+            exponent = std::min(exponent * 10 + (c - '0'), kSaturated);
+        if (negative)
+            exponent = -exponent;
+    }
+    return order + exponent >= 0;
+}
 
 }  // namespace
 
@@ -73,11 +124,8 @@ double leadingNumberValue(std::string_view text)
     const auto [end, error] = std::from_chars(first, last, value);
     if (error == std::errc::result_out_of_range) {
         // Too large gives an infinity, too small a zero, with the sign kept.
-        const bool negative = number.front() == '-';
-        const auto e = number.find('e');
-        const bool hugeExponent = e == std::string::npos || number[e + 1] != '-';
-        value = hugeExponent ? HUGE_VAL : 0.0;
-        return negative ? -value : value;
+        value = magnitudeAtLeastOne(number) ? HUGE_VAL : 0.0;
+        return number.front() == '-' ? -value : value;
     }
     (void)end;
     return value;

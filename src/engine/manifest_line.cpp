@@ -30,6 +30,24 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// A control character anywhere in the UTF-8 text: C0, DEL, or C1 (U+0080 to
+// U+009F, encoded as C2 80 to C2 9F). Windows-1250 decodes to none of C1, but
+// a name is refused by what it holds, not by where it came from.
+bool holdsControl(std::string_view name)
+{
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if (byte < 0x20 || byte == 0x7F)
+            return true;
+        if (byte == 0xC2 && i + 1 < name.size()) {
+            const auto next = static_cast<unsigned char>(name[i + 1]);
+            if (next >= 0x80 && next <= 0x9F)
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool isSafeManifestName(std::string_view name)
@@ -40,7 +58,10 @@ bool isSafeManifestName(std::string_view name)
         return false;
     if (name.size() >= 2 && isAsciiLetter(name[0]) && name[1] == ':')
         return false;
-    if (name.find('"') != std::string_view::npos)
+    // A wildcard would make the name a pattern over the folder's other files.
+    if (name.find_first_of("\"*?") != std::string_view::npos)
+        return false;
+    if (holdsControl(name))
         return false;
     std::size_t start = 0;
     while (start <= name.size()) {

@@ -22,7 +22,8 @@ std::optional<ManifestLine> readManifestLine(std::string_view upperLine);
 
 // False for a name that begins with "\" or "/", begins with a drive ("C:"),
 // has ".." as a whole path component ("\" and "/" both separate), or holds a
-// double quotation mark.
+// double quotation mark, "*", "?" or a control character (C0 with NUL, DEL,
+// or C1 U+0080 to U+009F). The name is UTF-8.
 bool isSafeManifestName(std::string_view name);
 
 // The key a local file must have to count as current: name, "|", version

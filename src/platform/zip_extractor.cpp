@@ -34,6 +34,11 @@ Failure systemFailure(ZipExtractor::Result result, const std::string& what, int 
     return {result, what + ": " + std::strerror(error)};
 }
 
+// A write that found the disk full; the reading loop adds the sizes.
+struct DiskFull {
+    int error;
+};
+
 class ZipError {
 public:
     ZipError() { zip_error_init(&error_); }
@@ -259,6 +264,8 @@ public:
             if (written < 0) {
                 if (errno == EINTR)
                     continue;
+                if (isDiskFull(errno))
+                    throw DiskFull{errno};
                 throw systemFailure(ZipExtractor::WriteFailed, "writing", errno);
             }
             data += written;
@@ -271,8 +278,11 @@ public:
     // and a wait for the disk.
     void commit(int destinationFolderFd, const std::string& name)
     {
-        if (fd_.close() != 0)
+        if (fd_.close() != 0) {
+            if (isDiskFull(errno))
+                throw DiskFull{errno};
             throw systemFailure(ZipExtractor::WriteFailed, "writing", errno);
+        }
         if (renameat(folderFd_, name_.c_str(), destinationFolderFd, name.c_str()) != 0)
             throw systemFailure(ZipExtractor::WriteFailed, "renaming into " + name, errno);
         name_.clear();
@@ -308,8 +318,28 @@ FileDescriptor openSubFolder(int parentFd, const std::string& name)
     return fd;
 }
 
+// Refuses a member whose declared size would leave less than `floor` bytes
+// free on the target folder's file system. The data read is held to the
+// declared size, so this bounds what the extraction can write.
+void checkFreeSpace(const FreeSpaceProbe& probe, std::uint64_t floor, int targetFd, const std::string& name,
+                    std::uint64_t declared)
+{
+    const std::optional<std::uint64_t> free = probe ? probe(targetFd) : std::nullopt;
+    if (!free)
+        return;
+    if (declared <= *free && *free - declared >= floor)
+        return;
+    throw Failure{ZipExtractor::NoSpace, tooLittleSpaceText(name, declared, *free, floor)};
+}
+
+Failure diskFullFailure(const std::string& name, std::uint64_t written, std::uint64_t declared, int error)
+{
+    return {ZipExtractor::NoSpace, diskFullText(name, written, declared, error)};
+}
+
 // Returns the member's name.
-std::string extractOne(const std::string& archivePath, const std::string& targetFolder)
+std::string extractOne(const std::string& archivePath, const std::string& targetFolder, const FreeSpaceProbe& probe,
+                       std::uint64_t freeSpaceFloor)
 {
     Archive archive(archivePath);
     const zip_int64_t members = zip_get_num_entries(archive.get(), 0);
@@ -332,21 +362,27 @@ std::string extractOne(const std::string& archivePath, const std::string& target
     FileDescriptor target(open(targetFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!target.valid())
         throw systemFailure(ZipExtractor::WriteFailed, targetFolder, errno);
+    checkFreeSpace(probe, freeSpaceFloor, target.get(), name, stat.size);
 
     StagedFile staged(target.get());
-    {
+    std::uint64_t total = 0;
+    std::uint64_t written = 0;
+    try {
         MemberReader reader(archive);
         const auto buffer = std::make_unique_for_overwrite<char[]>(kWriteBlockBytes);
-        std::uint64_t total = 0;
         while (const std::size_t got = reader.read(buffer.get(), kWriteBlockBytes)) {
             total += got;
             if (total > stat.size)
                 throw Failure{ZipExtractor::BadData, name + ": more data than the header says"};
             staged.write(buffer.get(), got);
+            written = total;
         }
         reader.finish();
         if (total != stat.size)
             throw Failure{ZipExtractor::BadData, name + ": less data than the header says"};
+    } catch (const DiskFull& full) {
+        // The staged file goes as this unwinds.
+        throw diskFullFailure(name, written, stat.size, full.error);
     }
     archive.close();
 
@@ -373,11 +409,22 @@ std::string extractOne(const std::string& archivePath, const std::string& target
         if (futimens(staged.fd(), times) != 0)
             throw systemFailure(ZipExtractor::WriteFailed, "setting the time", errno);
     }
-    staged.commit(folderFd, finalName);
+    try {
+        staged.commit(folderFd, finalName);
+    } catch (const DiskFull& full) {
+        throw diskFullFailure(name, total, stat.size, full.error);
+    }
     return name;
 }
 
 }  // namespace
+
+ZipExtractor::ZipExtractor() : ZipExtractor(freeBytesOf, kFreeSpaceFloor) {}
+
+ZipExtractor::ZipExtractor(FreeSpaceProbe probe, std::uint64_t freeSpaceFloor)
+    : freeSpace_(std::move(probe)), freeSpaceFloor_(freeSpaceFloor)
+{
+}
 
 void ZipExtractor::setArchiveName(const std::string& archivePath)
 {
@@ -394,7 +441,8 @@ std::int32_t ZipExtractor::extract()
     lastError_.clear();
     memberName_.clear();
     try {
-        memberName_ = extractOne(resolveIgnoringCase(archivePath_), resolveIgnoringCase(targetFolder_));
+        memberName_ = extractOne(resolveIgnoringCase(archivePath_), resolveIgnoringCase(targetFolder_), freeSpace_,
+                                 freeSpaceFloor_);
         return Extracted;
     } catch (const Failure& failure) {
         lastError_ = failure.reason;

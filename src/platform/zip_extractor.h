@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "free_space.h"
 #include "unzipper.h"
 
 namespace updater {
@@ -24,7 +25,19 @@ public:
                              // than the header says, unsupported method or
                              // encryption
         WriteFailed = -5,    // the target folder cannot be written
+        NoSpace = -6,        // the member would leave less than the floor
+                             // free, or the disk filled while writing
     };
+
+    // The free space every extraction leaves on the target folder's file
+    // system, as far as the member's declared size tells.
+    static constexpr std::uint64_t kFreeSpaceFloor = 64 * 1024 * 1024;
+
+    // Asks the file system for its free space and keeps kFreeSpaceFloor free.
+    ZipExtractor();
+    // Asks `probe` for the target folder's free space (nothing: no check
+    // before writing) and keeps `freeSpaceFloor` bytes free.
+    ZipExtractor(FreeSpaceProbe probe, std::uint64_t freeSpaceFloor);
 
     // The archive's path, looked up without regard to case when extracting.
     void setArchiveName(const std::string& archivePath) override;
@@ -40,14 +53,20 @@ public:
     // takes the member's modification time (extended timestamp, else the DOS
     // time) and its recorded Unix permission bits without set-user-ID,
     // set-group-ID or sticky; without recorded bits, those of the file it
-    // replaces, else rw-r--r--. Returns a Result; never throws.
+    // replaces, else rw-r--r--. Before anything is written, a member whose
+    // declared size would leave less than the floor free is refused (the
+    // data can never exceed that size); a write that finds the disk full
+    // stops and removes what it wrote. Returns a Result; never throws.
     std::int32_t extract() override;
 
     // Why the last extract() failed, for diagnostics; empty after a success.
+    // Lack of space is told in Polish, with the sizes.
     const std::string& lastError() const { return lastError_; }
     std::string memberName() const override { return memberName_; }
 
 private:
+    FreeSpaceProbe freeSpace_;
+    std::uint64_t freeSpaceFloor_;
     std::string archivePath_;
     std::string targetFolder_;
     std::string lastError_;

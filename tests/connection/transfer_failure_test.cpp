@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "transfer_failure.h"
 
 namespace updater {
@@ -61,12 +63,68 @@ TEST(IsUnreachable, OnlyWhenTheServerWasNeverReached)
     EXPECT_FALSE(isUnreachable(CURLE_PEER_FAILED_VERIFICATION, true));
 }
 
-TEST(WithoutSecret, ReplacesEveryOccurrence)
+struct SecretCase {
+    const char* name;
+    std::string text;
+    std::string secret;
+    std::string masked;
+};
+
+std::ostream& operator<<(std::ostream& out, const SecretCase& c)
 {
-    EXPECT_EQ(withoutSecret("PASS abc then abcabc", "abc"), "PASS *** then ******");
-    EXPECT_EQ(withoutSecret("no secret here", ""), "no secret here");
-    EXPECT_EQ(withoutSecret("aaaa", "aa"), "******");
+    return out << c.name;
 }
+
+class WithoutSecret : public ::testing::TestWithParam<SecretCase> {};
+
+// However the password is made, no occurrence of it survives in the masked
+// text: not through overlaps, not through repeats, not by joining a mask with
+// what follows it.
+TEST_P(WithoutSecret, LeavesNoOccurrenceOfThePassword)
+{
+    const SecretCase& c = GetParam();
+    const std::string masked = withoutSecret(c.text, c.secret);
+    EXPECT_EQ(masked, c.masked);
+    if (!c.secret.empty()) {
+        EXPECT_EQ(masked.find(c.secret), std::string::npos) << "the password shows in " << masked;
+    }
+}
+
+std::string everyPrintableCharacter()
+{
+    std::string all;
+    for (char c = '!'; c <= '~'; ++c)
+        all += c;
+    return all;
+}
+
+std::string everyByte()
+{
+    std::string all;
+    for (int c = 0; c < 256; ++c)
+        all += static_cast<char>(c);
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passwords, WithoutSecret,
+    ::testing::Values(
+        SecretCase{"Plain", "PASS abc then xabcx", "abc", "PASS *** then x***x"},
+        SecretCase{"RepeatsBecomeOneMask", "PASS abcabc", "abc", "PASS ***"},
+        SecretCase{"OverlapsBecomeOneMask", "aaaa", "aa", "***"},
+        SecretCase{"OddOverlap", "aaa", "aa", "***"},
+        SecretCase{"PartialOverlap", "abab", "aba", "***b"},
+        SecretCase{"NoneInTheText", "no secret here", "abc", "no secret here"},
+        SecretCase{"EmptyPassword", "no secret here", "", "no secret here"},
+        SecretCase{"MaskCharacterThenItsRepeat", "*abcabc", "*abc", "###abc"},
+        SecretCase{"MadeOfTheMaskCharacter", "x**y", "**", "x###y"},
+        SecretCase{"OneMaskCharacter", "a*b", "*", "a###b"},
+        SecretCase{"MaskCharacterAndTheNextOne", "a*#b", "*#", "a!!!b"},
+        SecretCase{"Polish", "hasłohasło!", "hasło", "***!"},
+        SecretCase{"EveryPrintableCharacter", "<" + everyPrintableCharacter() + ">", everyPrintableCharacter(),
+                   "<\x01\x01\x01>"},
+        SecretCase{"EveryByte", "a" + everyByte() + everyByte() + "b", everyByte(), "ab"}),
+    [](const ::testing::TestParamInfo<SecretCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace updater

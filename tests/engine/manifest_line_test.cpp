@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "manifest_line.h"
 #include "run_error.h"
 
@@ -40,31 +42,53 @@ INSTANTIATE_TEST_SUITE_P(Lines, ReadManifestLine, ::testing::Values(
     LineCase{"A|1|2|BRAK", "A", 0, "A|1|2", "1|2"},
     LineCase{"DATA\\X.DAT|||1", "DATA\\X.DAT", 1, "DATA\\X.DAT||", "|"},
     LineCase{"A..B|||1", "A..B", 1, "A..B||", "|"},
-    LineCase{"ŻÓŁW.TXT|||7", "ŻÓŁW.TXT", 7, "ŻÓŁW.TXT||", "|"}));
+    LineCase{"ŻÓŁW.TXT|||7", "ŻÓŁW.TXT", 7, "ŻÓŁW.TXT||", "|"},
+    LineCase{"CENA €.TXT|||7", "CENA €.TXT", 7, "CENA €.TXT||", "|"},
+    LineCase{"A\xC2\xA0" "B|||7", "A\xC2\xA0" "B", 7, "A\xC2\xA0" "B||", "|"}));  // a no-break space is no control
 
-class SkippedManifestLine : public ::testing::TestWithParam<const char*> {};
+class SkippedManifestLine : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SkippedManifestLine, IsPassedOver)
 {
     EXPECT_FALSE(readManifestLine(GetParam()).has_value()) << GetParam();
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, SkippedManifestLine, ::testing::Values(
-    "KLIENT.EXE 6.1.0.25 2005-03-07",
-    "   ",
-    "|1.0|2005-03-07 14:05:09|1",
-    "   |1.0|2005-03-07 14:05:09|1",
-    "..\\X.DLL|||1",
-    "../X.DLL|||1",
-    "A\\..\\X.DLL|||1",
-    "A/..|||1",
-    "..|||1",
-    "\\X.DLL|||1",
-    "/ETC/PASSWD|||1",
-    "C:X.DLL|||1",
-    "C:\\X.DLL|||1",
-    "X\"Y.DLL|||1"));
+using namespace std::string_literals;
 
+INSTANTIATE_TEST_SUITE_P(Lines, SkippedManifestLine, ::testing::Values(
+    "KLIENT.EXE 6.1.0.25 2005-03-07"s,
+    "   "s,
+    "|1.0|2005-03-07 14:05:09|1"s,
+    "   |1.0|2005-03-07 14:05:09|1"s,
+    "..\\X.DLL|||1"s,
+    "../X.DLL|||1"s,
+    "A\\..\\X.DLL|||1"s,
+    "A/..|||1"s,
+    "..|||1"s,
+    "\\X.DLL|||1"s,
+    "/ETC/PASSWD|||1"s,
+    "C:X.DLL|||1"s,
+    "C:\\X.DLL|||1"s,
+    "X\"Y.DLL|||1"s,
+    // Control characters: a name must be a plain file name, whole.
+    "KLIENT.EXE\0|6.1.0.25|2005-03-07 14:05:09|1"s,
+    "KLIENT\0.EXE|||1"s,
+    "\0|||1"s,
+    "X\x01.DLL|||1"s,
+    "X\tY.DLL|||1"s,
+    "X\rY.DLL|||1"s,
+    "X\x1B[2JY.DLL|||1"s,
+    "X\x1F.DLL|||1"s,
+    "X\x7F.DLL|||1"s,
+    "DATA\\\x01X.DAT|||1"s,
+    "X\xC2\x80Y.DLL|||1"s,   // C1 controls, U+0080 to U+009F
+    "X\xC2\x85Y.DLL|||1"s,
+    "X\xC2\x9FY.DLL|||1"s,
+    // Wildcards: no Windows file carries them.
+    "*.DLL|||1"s,
+    "*|||1"s,
+    "X?.DLL|||1"s,
+    "DATA\\*.*|||1"s));
 TEST(ManifestLineLimits, ASeparatorBeyondTheLongestPositionIsAnOverflow)
 {
     // The first "|" at character 32767 is still fine; at 32768 it is not.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "leading_number.h"
 #include "run_error.h"
@@ -45,11 +46,59 @@ INSTANTIATE_TEST_SUITE_P(Texts, LeadingNumberValue, ::testing::Values(
     NumberCase{"3,5", 3},              // the period is the decimal point in every locale
     NumberCase{"\r5", 0}));            // a carriage return is no blank
 
-TEST(LeadingNumberValueLimits, OutOfRangeGivesInfinityOrZero)
+struct BeyondRangeCase {
+    std::string text;
+    double value;  // an infinity or a zero, with the sign of the text
+    friend void PrintTo(const BeyondRangeCase& c, std::ostream* os)
+    {
+        *os << '"' << (c.text.size() > 40 ? c.text.substr(0, 20) + "..." + c.text.substr(c.text.size() - 12) : c.text)
+            << "\" (" << c.text.size() << " characters)";
+    }
+};
+
+class LeadingNumberBeyondRange : public ::testing::TestWithParam<BeyondRangeCase> {};
+
+// Too large or too small is decided by the whole magnitude, not by the sign of
+// the exponent: many digits can outweigh an exponent and leading zeros can
+// outweigh digits.
+TEST_P(LeadingNumberBeyondRange, GivesInfinityOrZeroByMagnitude)
 {
-    EXPECT_TRUE(std::isinf(leadingNumberValue("1E999")));
-    EXPECT_LT(leadingNumberValue("-1E999"), 0);
-    EXPECT_EQ(leadingNumberValue("1E-999"), 0);
+    const double value = leadingNumberValue(GetParam().text);
+    EXPECT_EQ(value, GetParam().value);
+    EXPECT_EQ(std::signbit(value), std::signbit(GetParam().value));
+}
+
+const std::string kZeros330(330, '0');
+const std::string kZeros400(400, '0');
+
+INSTANTIATE_TEST_SUITE_P(Texts, LeadingNumberBeyondRange, ::testing::Values(
+    BeyondRangeCase{"1E999", HUGE_VAL},
+    BeyondRangeCase{"-1E999", -HUGE_VAL},
+    BeyondRangeCase{"1E-999", 0.0},
+    BeyondRangeCase{"-1E-999", -0.0},
+    BeyondRangeCase{"0." + kZeros330 + "1", 0.0},
+    BeyondRangeCase{"-0." + kZeros330 + "1", -0.0},
+    BeyondRangeCase{"." + kZeros330 + "1", 0.0},
+    BeyondRangeCase{"0." + kZeros330 + "1E+5", 0.0},
+    BeyondRangeCase{"1" + kZeros400, HUGE_VAL},
+    BeyondRangeCase{"1" + kZeros400 + "E-10", HUGE_VAL},
+    BeyondRangeCase{"-1" + kZeros400 + "E-10", -HUGE_VAL},
+    BeyondRangeCase{"1" + kZeros400 + ".5E-90", HUGE_VAL},
+    BeyondRangeCase{"1" + kZeros400 + "E-99999999999999999999", 0.0},
+    BeyondRangeCase{"0.1E99999999999999999999", HUGE_VAL},
+    BeyondRangeCase{"0.0001E-99999999999999999999", 0.0},
+    BeyondRangeCase{"2E-324", 0.0}));
+
+TEST(LeadingNumberValueLimits, ValuesWithinRangeAreReadWhateverTheirForm)
+{
+    // Many digits or many leading zeros with an exponent that brings the value
+    // back into range.
+    EXPECT_DOUBLE_EQ(leadingNumberValue("1" + kZeros400 + "E-400"), 1.0);
+    EXPECT_DOUBLE_EQ(leadingNumberValue("0." + kZeros400 + "1E+401"), 1.0);
+    EXPECT_DOUBLE_EQ(leadingNumberValue("0." + kZeros330 + "25E+330"), 0.25);
+    EXPECT_EQ(leadingNumberValue("0E99999999999999999999"), 0.0);
+    EXPECT_EQ(leadingNumberValue("0." + kZeros400), 0.0);
+    EXPECT_GT(leadingNumberValue("1E-310"), 0.0) << "a subnormal value is still a value";
 }
 
 struct RoundCase {

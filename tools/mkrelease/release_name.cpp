@@ -50,6 +50,8 @@ std::optional<std::string> componentRefusal(const std::string& component)
             return "holds a double quotation mark, which the updater refuses in names";
         if (c == '\\')
             return "holds \"\\\", which the updater reads as a folder separator";
+        if (c == '*' || c == '?')
+            return "holds \"*\" or \"?\", which no Windows file name may hold and the updater skips";
     }
     if (!encodeCp1250(component))
         return "holds a character that Windows-1250, the manifest's code page, cannot encode";

@@ -27,7 +27,7 @@ std::string archivePath(const RelativePath& path);
 // Why the updater could not take a file published under this path, or
 // nothing when it can: a name that is not UTF-8 or has no Windows-1250 form,
 // one holding a control character (line breaks included), "|", a double
-// quotation mark or "\", one that begins or ends with a space, one the
+// quotation mark, "\", "*" or "?", one that begins or ends with a space, one the
 // manifest reader would skip as unsafe, or one whose archive name would be too
 // long for the file system. Assumes at least one component.
 std::optional<std::string> nameRefusal(const RelativePath& path);
