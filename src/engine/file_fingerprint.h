@@ -35,7 +35,7 @@ public:
 
     // The size and SHA-256 of the file at `path` (as it stands on disk), read
     // in pieces, so memory does not grow with the file. Throws RunError when
-    // the file cannot be opened or read.
+    // the file cannot be opened or read (or the digest cannot be computed).
     virtual FileFingerprint fingerprint(const std::string& path) const = 0;
 };
 

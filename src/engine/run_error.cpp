@@ -19,7 +19,7 @@ const char* describe(ErrorNumber number)
     case ErrorNumber::TransferFailed: return "Błąd transferu";
     case ErrorNumber::ServerUnreachable: return "Brak połączenia z serwerem";
     case ErrorNumber::StillExecuting: return "Poprzednie polecenie jest jeszcze wykonywane";
-    case ErrorNumber::ReleaseRefused: return "Wydanie nie zgadza się z podpisem";
+    case ErrorNumber::ReleaseRefused: return "Błąd sprawdzania podpisu wydania";
     }
     return "";
 }

@@ -29,8 +29,9 @@ public:
     virtual ~SignatureVerifier() = default;
 
     // Whether `signature` is a valid signature of exactly `message` by `key`.
-    // False for every invalid or malformed signature or key; never throws for
-    // those (only when the library itself fails, e.g. out of memory).
+    // False for every invalid or malformed signature or key. Throws RunError
+    // (ReleaseRefused) only when the check itself cannot be made (the library
+    // fails, e.g. out of memory).
     virtual bool verify(const PublicKey& key, std::string_view message, const Signature& signature) const = 0;
 };
 
