@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "bounded_read.h"
 #include "fake_signatures.h"
+#include "memory_stream.h"
 #include "release_check.h"
 #include "release_refusal.h"
 
@@ -218,6 +220,19 @@ TEST(ReleaseCheck, ArchivesAreNamedAsTheRunFetchesThem)
     EXPECT_EQ(archiveStatementPath("DATA\\X.DAT"), "data/x.dat.zip");
     EXPECT_EQ(archiveStatementPath("DATA/SUB\\X.DAT"), "data/sub/x.dat.zip");
     EXPECT_EQ(archiveStatementPath("\xC5\xBB\xC3\x93\xC5\x81W.TXT"), "\xC5\xBC\xC3\xB3\xC5\x82w.txt.zip");
+}
+
+TEST(ReleaseCheck, AStatementIsReadNoFurtherThanItsBound)
+{
+    const std::string text(10000, 's');
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::string::npos}) {
+        testing::MemoryStream whole(text, piece);
+        EXPECT_EQ(readAtMost(whole, 10001), text) << piece;
+        testing::MemoryStream longer(text, piece);
+        EXPECT_EQ(readAtMost(longer, 9999), text.substr(0, 9999)) << piece;
+    }
+    testing::MemoryStream empty("");
+    EXPECT_EQ(readAtMost(empty, 10), "");
 }
 
 }  // namespace
