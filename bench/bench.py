@@ -16,6 +16,7 @@ import argparse
 import datetime
 import filecmp
 import os
+import re
 import secrets
 import shutil
 import statistics
@@ -242,10 +243,33 @@ class Bench:
                 ratios.append(our_time / result[0])
                 ours.append(our_time)
                 theirs.append(result[0])
+            flushes, flush_seconds = self.flush_cost(template, program)
         self.detail("update of %d x %s: updater %.2f s, baseline %.2f s (medians of %d)" % (
             count, size_label, statistics.median(ours), statistics.median(theirs), self.runs))
-        return Figure("update of %d x %s / baseline" % (count, size_label), statistics.median(ratios), limit,
-                      extra_ok=logins == {1}, note="; one login per run")
+        self.detail("the flushes that make it durable: %d calls, %.3f s of the updater's run "
+                    "(strace -T, one more run)" % (flushes, flush_seconds))
+        return Figure("update of %d x %s, durable / baseline" % (count, size_label), statistics.median(ratios),
+                      limit, extra_ok=logins == {1}, note="; one login per run")
+
+    def flush_cost(self, template, program):
+        """Runs the update once more under strace and adds up the time spent in
+        the calls that put data on disk."""
+        strace = shutil.which("strace")
+        if strace is None:
+            return 0, 0.0
+        self.fresh_copy(template, program)
+        trace = os.path.join(self.work, "flush.trace")
+        with open(os.devnull, "w") as quiet:
+            subprocess.run([strace, "-f", "-qq", "-T", "-o", trace, "-e", "trace=fsync,fdatasync,syncfs,sync",
+                            os.path.join(program, "updater"), "--unattended"], env=self.quiet_env(),
+                           stdout=quiet, stderr=quiet, check=True)
+        calls, seconds = 0, 0.0
+        for line in open(trace):
+            match = re.search(r"<([0-9.]+)>\s*$", line)
+            if match:
+                calls += 1
+                seconds += float(match.group(1))
+        return calls, seconds
 
     @staticmethod
     def check_installed(folder, source, names):

@@ -13,8 +13,9 @@ namespace updater {
 // The updater's settings, read once when the program starts.
 struct Settings {
     ConnectionSettings connection;
-    // The program that shows the release notes, started with the path.
-    std::string notesViewer = "xdg-open";
+    // The program that shows the release notes, started with the path;
+    // empty for the updater's own notes window.
+    std::string notesViewer;
     // The software maker's Ed25519 public keys: a release must be signed by
     // one of them. None: releases are taken unsigned, as before.
     std::vector<PublicKey> publicKeys;
@@ -43,7 +44,7 @@ inline constexpr const char* kEnvPublicKeys = "UPDATER_PUBLIC_KEYS";
 //                password (""), tls (off|try|require, try), cafile (a
 //                readable file; a relative path is taken from the folder of
 //                the settings file), timeout (seconds, 1-86400, 60)
-//   [run]        notes_viewer ("xdg-open")
+//   [run]        notes_viewer (none: the updater's own window)
 //   [security]   public_keys (base64 Ed25519 public keys, separated by commas,
 //                blanks around each allowed; empty: none)
 // Each UPDATER_* variable present in `environment` replaces its key, even

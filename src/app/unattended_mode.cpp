@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "folder_guard.h"
 #include "ftp_transfer_control.h"
 #include "program_folder.h"
 #include "run_modes.h"
@@ -22,6 +23,17 @@ int runUnattended(int& argc, char** argv, const CommandLine& line, const std::st
     // passed over. No other program is started in this mode to inherit this.
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
+    UnattendedWindow window(line.retries);
+
+    // A second updater, or a folder that cannot be made safe, ends the
+    // program before anything else is read or changed.
+    FolderGuard guard(programFolder);
+    if (const auto refusal = guard.secure()) {
+        window.showBox(BoxKind::Error, refusal->text, kAppTitle);
+        return kExitNotCompleted;
+    }
+    if (guard.recoveryLine())
+        window.setProgressLine(*guard.recoveryLine());
 
     Settings settings;
     try {
@@ -33,7 +45,6 @@ int runUnattended(int& argc, char** argv, const CommandLine& line, const std::st
 
     FtpTransferControl control;
     TransferWaitLoop wait(control);
-    UnattendedWindow window(line.retries);
     window.setUnloadSteps([&] {
         control.cancel();
         wait.windowGone();

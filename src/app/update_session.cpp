@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include "ftp_transfer_control.h"
+#include "local_durable_files.h"
 #include "local_file_system.h"
 #include "ok_action.h"
 #include "settings.h"
@@ -15,6 +16,7 @@ namespace updater {
 
 struct UpdateSession::Parts {
     LocalFileSystem files;
+    LocalDurableFiles records;
     ZipExtractor unzipper;
     std::unique_ptr<StateDisplay> display;
     std::unique_ptr<OkAction> action;
@@ -36,7 +38,8 @@ UpdateSession::UpdateSession(const std::string& programFolder, const Settings& s
     // The wait ends as soon as a command is over, not only at the next tick.
     parts_->idleConnection = QObject::connect(&control, &FtpTransferControl::idle, [&wait] { wait.tickNow(); });
 
-    const RunServices services{window, parts_->files, parts_->files, control, wait, parts_->unzipper, notes};
+    const RunServices services{window,  parts_->files,     parts_->files, parts_->records, control,
+                                   wait,    parts_->unzipper, notes};
     parts_->action = std::make_unique<OkAction>(window, okButton, wait, control, control, settings.connection,
                                                 [this, services, programFolder] {
                                                     UpdateRun run(services, programFolder);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "folder_guard.h"
 #include "ftp_transfer_control.h"
 #include "settings.h"
 #include "transfer_wait_loop.h"
@@ -15,6 +16,7 @@ namespace updater {
 class MessageBoxService;
 class NotesViewer;
 class UpdateSession;
+class WindowNotesViewer;
 
 // The updater with its window, as the program puts it together: the transfer
 // control, its wait, the window over the given message box service, the
@@ -31,21 +33,23 @@ public:
     WindowProgram(const WindowProgram&) = delete;
     WindowProgram& operator=(const WindowProgram&) = delete;
 
-    // The window's load: banner, caption, then updater.ini. Returns false when
-    // it failed: the "Błąd" box has been shown and the window has unloaded
-    // without being shown; it must not be shown.
+    // First the folder guard (the lock, the recovery of an interrupted
+    // apply), then the window's load: banner, caption, updater.ini. Returns
+    // false when either failed: its box has been shown and the window must
+    // not be shown.
     bool load();
 
     // Shows the loaded window centred, with the focus on OK; OK starts the
     // update.
     void show();
 
-    // Runs `onEnd` once the window has unloaded, whatever closed it: the
-    // program should end then. Set it before show().
+    // Runs `onEnd` once the window has unloaded, whatever closed it, and the
+    // release notes window it opened, if any, is closed too: the program
+    // should end then. Set it before show().
     void setOnEnd(std::function<void()> onEnd) { onEnd_ = std::move(onEnd); }
 
     // The exit status: 2 after a failed load, 0 once the update reported
-    // "Aktualizacja zakończona", 1 otherwise.
+    // "Aktualizacja zakończona", 1 otherwise (a refused folder guard too).
     int exitStatus() const;
 
     UpdaterWindow& window() { return window_; }
@@ -56,12 +60,15 @@ private:
     std::map<std::string, std::string> environment_;
     std::function<void()> onEnd_;
     bool loadFailed_ = false;
+    MessageBoxService& boxes_;
+    FolderGuard guard_;
 
     FtpTransferControl control_;
     TransferWaitLoop wait_{control_};
     UpdaterWindow window_;
     Settings settings_;
     std::unique_ptr<NotesViewer> notes_;
+    WindowNotesViewer* ownNotes_ = nullptr;  // notes_, when it is the updater's own window
     std::unique_ptr<UpdateSession> session_;
 };
 

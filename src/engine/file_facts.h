@@ -21,12 +21,16 @@ public:
     // as given. Never creates anything.
     virtual std::string resolve(const std::string& path) const = 0;
 
-    // Whether a regular file exists at `path`. The last component may be a
-    // pattern with "*" and "?"; "*.*" matches every regular file of the folder,
-    // hidden ones and names without a period included. Folders never match.
-    // Throws RunError when the folder cannot be read for another reason than
-    // not existing.
-    virtual bool exists(const std::string& pathOrPattern) const = 0;
+    // Whether a regular file exists at `path`. The name is taken exactly as
+    // given ("*" and "?" are ordinary characters), apart from case. Throws
+    // RunError when it cannot be told for another reason than the file or
+    // its folder not existing.
+    virtual bool exists(const std::string& path) const = 0;
+
+    // Whether the folder holds any regular file ("*.*": hidden ones and names
+    // without a period included; sub-folders never count). A missing folder
+    // holds none. Throws RunError when the folder cannot be read.
+    virtual bool hasAnyFile(const std::string& folder) const = 0;
 
     // The file's version text ("6.1.0.25"), empty when it has none. Throws
     // RunError when the file cannot be opened or read.

@@ -18,15 +18,17 @@ void selectFiles(RunState& run);
 void downloadArchives(RunState& run);
 // Underscore copies, unpacking and checksum verification.
 void unpackAndVerify(RunState& run);
-// Each current file copied into the backup folder and deleted, with the
-// access prompt while one stays.
+// The journal of the apply written, before anything is destroyed.
+void beginApply(RunState& run);
+// Each current file kept in the backup folder and deleted, with the access
+// prompt while one stays; a Cancel there puts back what was deleted.
 void backUpCurrentFiles(RunState& run);
 // Each new file moved into the program folder.
 void installNewFiles(RunState& run);
 // Undoes an installation that failed; throws RunError when a move fails.
 void rollBack(RunState& run);
-// Scratch and staging emptied, completion reported, release notes shown,
-// window closed.
+// The installation put on disk and its journal removed, scratch and staging
+// emptied, completion reported, release notes shown, window closed.
 void cleanUpAndComplete(RunState& run);
 
 }  // namespace updater

@@ -22,11 +22,10 @@ void checkClientProgram(RunState& run)
 void emptyStagingAndFetchManifest(RunState& run)
 {
     auto& files = run.io.files;
-    const std::string stagedFiles = RunPaths::allFiles(run.paths.staging);
-    if (files.exists(stagedFiles))
-        run.io.actions.deleteMatching(stagedFiles);
+    if (files.hasAnyFile(run.paths.staging))
+        run.io.actions.deleteAllFiles(run.paths.staging);
 
-    if (files.exists(stagedFiles)) {
+    if (files.hasAnyFile(run.paths.staging)) {
         if (files.exists(run.paths.manifest))
             run.refuse("Aktualizacja niemożliwa, brak możliwości zaktualizowania pliku\r\n" + run.paths.manifest);
         run.refuse("Aktualizacja niemożliwa, niepusty katalog\r\n" + run.paths.staging);

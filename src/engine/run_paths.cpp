@@ -7,8 +7,14 @@ RunPaths::RunPaths(std::string programFolder)
       staging(program + "/upd"),
       backup(program + "/backup"),
       scratch(program + "/temp"),
-      manifest(staging + "/info.dat")
+      manifest(staging + "/info.dat"),
+      journal(journalPath(program))
 {
+}
+
+std::string journalPath(std::string_view programFolder)
+{
+    return std::string(programFolder) + "/updater.journal";
 }
 
 std::string RunPaths::join(std::string_view folder, std::string_view name)
@@ -19,8 +25,6 @@ std::string RunPaths::join(std::string_view folder, std::string_view name)
         path += c == '\\' ? '/' : c;
     return path;
 }
-
-std::string RunPaths::allFiles(std::string_view folder) { return join(folder, "*.*"); }
 
 std::string underscoreCopyPath(std::string_view path)
 {

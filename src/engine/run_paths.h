@@ -14,12 +14,14 @@ struct RunPaths {
     std::string backup;    // backup
     std::string scratch;   // temp
     std::string manifest;  // upd/info.dat
+    std::string journal;   // the journal of an apply under way
 
     // A manifest name under a folder: "\" in the name becomes "/".
     static std::string join(std::string_view folder, std::string_view name);
-    // Every file of a folder, as a pattern.
-    static std::string allFiles(std::string_view folder);
 };
+
+// Where the journal of an apply lies in a program folder.
+std::string journalPath(std::string_view programFolder);
 
 // A path with the last character of its last component replaced by "_"
 // ("/p/klient.exe" gives "/p/klient.ex_"; a one-character name gives "_").

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "durable_files.h"
 #include "file_actions.h"
 #include "file_facts.h"
 #include "notes_viewer.h"
@@ -15,6 +16,7 @@ struct RunServices {
     WindowServices& window;
     FileFacts& files;
     FileActions& actions;
+    DurableFiles& durable;
     TransferControl& transfer;
     TransferWait& wait;
     Unzipper& unzipper;

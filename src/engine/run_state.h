@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "apply_journal.h"
 #include "error_regimes.h"
 #include "run_paths.h"
 #include "run_services.h"
@@ -18,7 +19,6 @@ struct EntryProgress {
     std::string backupPath;
     bool backedUp = false;      // the copy into the backup folder succeeded
     std::string stagedPath;     // the verified new file in the staging folder
-    bool installed = false;
 };
 
 // The state the phases of one run share; it lives only while the run does.
@@ -32,6 +32,8 @@ struct RunState {
     VersionPair clientVersion;
     SelectionList selection;
     std::vector<EntryProgress> entries;  // one per selected file, once unpacking starts
+    ApplyJournal journal;                // what the apply changes, once it has begun
+    bool journalWritten = false;
 
     // Reports a detected failure in an error box with the application's
     // title, closes the window and ends the run.

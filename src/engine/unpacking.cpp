@@ -18,8 +18,10 @@ void unpackAndVerify(RunState& run)
         // are named after it, not after the manifest's upper-case spelling.
         entry.currentPath = files.resolve(RunPaths::join(run.paths.program, file.name));
         entry.hadCurrentFile = files.exists(entry.currentPath);
+        // Kept the way backups are: a hard link where the file system allows
+        // one, so the copy can never be left empty by a power cut.
         if (entry.hadCurrentFile)
-            run.io.actions.copyReplacing(entry.currentPath, underscoreCopyPath(entry.currentPath));
+            run.io.actions.keepReplacing(entry.currentPath, underscoreCopyPath(entry.currentPath));
 
         run.io.unzipper.setArchiveName(files.resolve(RunPaths::join(run.paths.staging, file.name + ".zip")));
         run.io.unzipper.setExtractTo(run.paths.staging + "/");

@@ -26,6 +26,7 @@ RunOutcome UpdateRun::run()
             downloadArchives(state);
             unpackAndVerify(state);
             services_.window.setProgressLine("Backup bieżącej wersji ...");
+            beginApply(state);
         });
 
         backUpCurrentFiles(state);  // each step under IgnoreErrors

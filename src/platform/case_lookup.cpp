@@ -58,27 +58,6 @@ std::optional<std::string> scanFolder(DIR* folder, const std::string& wantedUppe
     return best;
 }
 
-// One UTF-8 character starting at `pos`: a lead byte and its continuation
-// bytes. A stray byte counts as one character.
-std::size_t characterLength(std::string_view text, std::size_t pos)
-{
-    std::size_t length = 1;
-    while (pos + length < text.size() && (static_cast<unsigned char>(text[pos + length]) & 0xC0) == 0x80)
-        ++length;
-    return length;
-}
-
-std::vector<std::string_view> characters(std::string_view text)
-{
-    std::vector<std::string_view> result;
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t length = characterLength(text, pos);
-        result.push_back(text.substr(pos, length));
-        pos += length;
-    }
-    return result;
-}
-
 }  // namespace
 
 std::optional<std::string> findEntryIgnoringCase(int folderFd, const std::string& name)
@@ -137,43 +116,6 @@ std::string resolveIgnoringCase(const std::string& path)
     if (trailing && !result.empty() && result.back() != '/')
         result += '/';
     return result;
-}
-
-bool isNamePattern(std::string_view name)
-{
-    return name.find_first_of("*?") != std::string_view::npos;
-}
-
-bool matchesNamePattern(std::string_view pattern, std::string_view name)
-{
-    if (pattern == "*.*")
-        return true;
-    const std::string patternUpper = toUpper(pattern);
-    const std::string nameUpper = toUpper(name);
-    const std::vector<std::string_view> p = characters(patternUpper);
-    const std::vector<std::string_view> n = characters(nameUpper);
-
-    // Greedy matching that backtracks only to the last "*": linear in practice
-    // and never recursive, whatever the pattern.
-    std::size_t pi = 0, ni = 0;
-    std::size_t starAt = std::string_view::npos, starMatched = 0;
-    while (ni < n.size()) {
-        if (pi < p.size() && p[pi] == "*") {
-            starAt = pi++;
-            starMatched = ni;
-        } else if (pi < p.size() && (p[pi] == "?" || p[pi] == n[ni])) {
-            ++pi;
-            ++ni;
-        } else if (starAt != std::string_view::npos) {
-            pi = starAt + 1;
-            ni = ++starMatched;
-        } else {
-            return false;
-        }
-    }
-    while (pi < p.size() && p[pi] == "*")
-        ++pi;
-    return pi == p.size();
 }
 
 std::pair<std::string, std::string> splitLastComponent(const std::string& path)

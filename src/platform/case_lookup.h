@@ -25,15 +25,6 @@ std::string resolveIgnoringCase(const std::string& path);
 // links are not followed when testing for the exact name.
 std::optional<std::string> findEntryIgnoringCase(int folderFd, const std::string& name);
 
-// Whether the last component of a path is a pattern (holds "*" or "?").
-bool isNamePattern(std::string_view name);
-
-// Whether `name` matches `pattern` without regard to case: "*" stands for any
-// run of characters, "?" for exactly one character (a whole UTF-8 sequence);
-// every other character stands for itself, brackets and "\" included. "*.*"
-// matches every name, names without a period and hidden ones included.
-bool matchesNamePattern(std::string_view pattern, std::string_view name);
-
 // Splits a path at its last separator ("/" or "\"): the folder part (empty
 // for a bare name, "/" for a name in the root) and the last component.
 std::pair<std::string, std::string> splitLastComponent(const std::string& path);

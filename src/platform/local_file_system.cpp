@@ -196,10 +196,9 @@ std::string LocalFileSystem::resolve(const std::string& path) const
     return resolveIgnoringCase(path);
 }
 
-std::vector<std::string> LocalFileSystem::matchingFiles(const std::string& pattern) const
+std::vector<std::string> LocalFileSystem::filesIn(const std::string& folderPath) const
 {
-    const auto [folderPart, namePattern] = splitLastComponent(pattern);
-    const std::string folder = folderPart.empty() ? "." : resolveIgnoringCase(folderPart);
+    const std::string folder = folderPath.empty() ? "." : resolveIgnoringCase(folderPath);
     DIR* listing = opendir(folder.c_str());
     if (listing == nullptr) {
         if (errno == ENOENT || errno == ENOTDIR)
@@ -210,7 +209,7 @@ std::vector<std::string> LocalFileSystem::matchingFiles(const std::string& patte
     errno = 0;
     while (dirent* entry = readdir(listing)) {
         const std::string name = entry->d_name;
-        if (name == "." || name == ".." || !matchesNamePattern(namePattern, name))
+        if (name == "." || name == "..")
             continue;
         struct stat info {};
         if (fstatat(dirfd(listing), name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode))
@@ -225,21 +224,24 @@ std::vector<std::string> LocalFileSystem::matchingFiles(const std::string& patte
     std::sort(names.begin(), names.end());
     std::vector<std::string> paths;
     for (const std::string& name : names)
-        paths.push_back(joinPath(folderPart.empty() ? std::string() : folder, name));
+        paths.push_back(joinPath(folder, name));
     return paths;
 }
 
-bool LocalFileSystem::exists(const std::string& pathOrPattern) const
+bool LocalFileSystem::exists(const std::string& path) const
 {
-    if (isNamePattern(splitLastComponent(pathOrPattern).second))
-        return !matchingFiles(pathOrPattern).empty();
-    const std::string path = resolve(pathOrPattern);
+    const std::string resolved = resolve(path);
     struct stat info {};
-    if (stat(path.c_str(), &info) == 0)
+    if (stat(resolved.c_str(), &info) == 0)
         return S_ISREG(info.st_mode);
     if (errno == ENOENT || errno == ENOTDIR)
         return false;
-    throw fileError(errno, path);
+    throw fileError(errno, resolved);
+}
+
+bool LocalFileSystem::hasAnyFile(const std::string& folder) const
+{
+    return !filesIn(folder).empty();
 }
 
 std::string LocalFileSystem::versionText(const std::string& path) const
@@ -269,6 +271,13 @@ void LocalFileSystem::makeFolder(const std::string& path)
 
 void LocalFileSystem::copyReplacing(const std::string& source, const std::string& destination)
 {
+    // Not flushed to disk before the rename: a flush per copy costs every
+    // file a journal commit and a wait for the disk.
+    copyFile(source, destination, false);
+}
+
+void LocalFileSystem::copyFile(const std::string& source, const std::string& destination, bool durable)
+{
     const std::string from = resolve(source);
     struct stat info {};
     FileDescriptor input = openRegularFile(from, info);
@@ -284,9 +293,8 @@ void LocalFileSystem::copyReplacing(const std::string& source, const std::string
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
     if (futimens(copy.fd(), times) != 0)
         throw fileError(errno, copy.path());
-    // Not flushed to disk before the rename: a flush per copy costs every
-    // file of an update a journal commit and a wait for the disk. The
-    // system writes the copy back in its own time.
+    if (durable && fsync(copy.fd()) != 0)
+        throw fileError(errno, copy.path());
     copy.commit(to);
 }
 
@@ -307,6 +315,12 @@ void LocalFileSystem::keepReplacing(const std::string& source, const std::string
     struct stat info {};
     openRegularFile(from, info);  // only a regular file is kept
     const std::string to = resolve(destination);
+    // A destination that is the source already (a link kept by an earlier,
+    // interrupted run) is kept as it is: renaming a link over another link
+    // of the same file does nothing and would leave the new link behind.
+    struct stat kept {};
+    if (lstat(to.c_str(), &kept) == 0 && kept.st_dev == info.st_dev && kept.st_ino == info.st_ino)
+        return;
     makeMissingFolders(to);
     const std::string folder = splitLastComponent(to).first;
 
@@ -314,18 +328,17 @@ void LocalFileSystem::keepReplacing(const std::string& source, const std::string
         const std::string linked = joinPath(folder.empty() ? "." : folder,
                                             ".keep-" + std::to_string(getpid()) + "-" + std::to_string(attempt));
         if (link(from.c_str(), linked.c_str()) == 0) {
-            if (rename(linked.c_str(), to.c_str()) != 0) {
-                const int error = errno;
-                unlink(linked.c_str());
+            const bool renamed = rename(linked.c_str(), to.c_str()) == 0;
+            const int error = errno;
+            unlink(linked.c_str());  // left only when the rename failed or did nothing
+            if (!renamed)
                 throw fileError(error, to);
-            }
             return;
         }
         if (errno != EEXIST)
             break;
     }
-    copyReplacing(from, to);
-    flushToDisk(to, O_RDONLY);
+    copyFile(from, to, true);
     flushToDisk(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
 }
 
@@ -357,24 +370,25 @@ void LocalFileSystem::moveNoReplace(const std::string& source, const std::string
     }
 }
 
-void LocalFileSystem::deleteMatching(const std::string& pathOrPattern)
+void LocalFileSystem::deleteFile(const std::string& path)
 {
-    std::vector<std::string> files;
-    if (isNamePattern(splitLastComponent(pathOrPattern).second)) {
-        files = matchingFiles(pathOrPattern);
-        if (files.empty())
-            throw RunError(ErrorNumber::FileNotFound, resolve(pathOrPattern));
-    } else {
-        const std::string path = resolve(pathOrPattern);
-        struct stat info {};
-        if (stat(path.c_str(), &info) != 0)
-            throw fileError(errno, path);
-        if (S_ISDIR(info.st_mode))
-            throw fileError(EISDIR, path);
-        if (!S_ISREG(info.st_mode))
-            throw notRegularFile(path);
-        files.push_back(path);
-    }
+    const std::string resolved = resolve(path);
+    struct stat info {};
+    if (stat(resolved.c_str(), &info) != 0)
+        throw fileError(errno, resolved);
+    if (S_ISDIR(info.st_mode))
+        throw fileError(EISDIR, resolved);
+    if (!S_ISREG(info.st_mode))
+        throw notRegularFile(resolved);
+    if (unlink(resolved.c_str()) != 0)
+        throw fileError(errno, resolved);
+}
+
+void LocalFileSystem::deleteAllFiles(const std::string& folder)
+{
+    const std::vector<std::string> files = filesIn(folder);
+    if (files.empty())
+        throw RunError(ErrorNumber::FileNotFound, resolve(folder) + " (brak plików)");
 
     std::optional<RunError> firstFailure;
     for (const std::string& file : files) {

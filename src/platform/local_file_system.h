@@ -12,13 +12,16 @@ namespace updater {
 // The engine's file facts and file actions on a POSIX file system. Every path
 // is first resolved without regard to case (resolveIgnoringCase), so an
 // existing file keeps its own name when it is replaced; a name that resolves
-// nowhere is used as given. Patterns ("*", "?") are allowed in the last
-// component only and match regular files only (symbolic links are followed).
-// Every failure throws RunError naming the path and the system's own text.
+// nowhere is used as given. Every operation on one file takes its name
+// exactly ("*" and "?" are ordinary characters); only hasAnyFile and
+// deleteAllFiles act on every regular file of a folder (symbolic links are
+// followed). Every failure throws RunError naming the path and the system's
+// own text.
 class LocalFileSystem : public FileFacts, public FileActions {
 public:
     std::string resolve(const std::string& path) const override;
-    bool exists(const std::string& pathOrPattern) const override;
+    bool exists(const std::string& path) const override;
+    bool hasAnyFile(const std::string& folder) const override;
     // Throws RunError when the file cannot be opened or read.
     std::string versionText(const std::string& path) const override;
     // Throws RunError when the file cannot be examined.
@@ -34,24 +37,28 @@ public:
     // file. The copy keeps the source's modification time (to the nanosecond)
     // and its read/write/execute bits, never set-user-ID, set-group-ID or
     // sticky. Missing folders of the destination are made.
-    void copyReplacing(const std::string& source, const std::string& destination) override;
+    void copyReplacing(const std::string& source, const std::string& destination);
+    // A hard link beside the destination renamed over it; across file systems,
+    // or where links are refused, a copy as copyReplacing makes it, flushed
+    // to disk before it is renamed into place, and its folder after.
+    void keepReplacing(const std::string& source, const std::string& destination) override;
     // Renames without ever replacing (renameat2 with RENAME_NOREPLACE, or a
     // hard link and an unlink where the file system refuses that). Fails when
     // the source is missing or the destination exists under any case.
     // Missing folders of the destination are made.
-    // A hard link beside the destination renamed over it; across file systems,
-    // or where links are refused, a copy flushed to disk with its folder.
-    void keepReplacing(const std::string& source, const std::string& destination) override;
     void moveNoReplace(const std::string& source, const std::string& destination) override;
-    // Deletes every matching regular file, going on past a failed delete;
-    // throws the first failure, or RunError (FileNotFound) when nothing
-    // matches. A plain path must name a regular file.
-    void deleteMatching(const std::string& pathOrPattern) override;
+    // The path must name a regular file.
+    void deleteFile(const std::string& path) override;
+    // Goes on past a failed delete and throws the first failure; throws
+    // RunError (FileNotFound) when the folder holds no regular file.
+    void deleteAllFiles(const std::string& folder) override;
 
 private:
-    // The resolved paths of the regular files matching a pattern, in byte
-    // order; empty when the folder does not exist.
-    std::vector<std::string> matchingFiles(const std::string& pattern) const;
+    void copyFile(const std::string& source, const std::string& destination, bool durable);
+
+    // The resolved paths of the folder's regular files, in byte order; empty
+    // when the folder does not exist.
+    std::vector<std::string> filesIn(const std::string& folder) const;
 };
 
 }  // namespace updater

@@ -56,7 +56,7 @@ TEST_F(SettingsTest, AHostAloneTakesEveryDefault)
     EXPECT_EQ(settings.connection.tls, TlsMode::Try);
     EXPECT_EQ(settings.connection.caFile, "");
     EXPECT_EQ(settings.connection.timeoutSeconds, 60);
-    EXPECT_EQ(settings.notesViewer, "xdg-open");
+    EXPECT_EQ(settings.notesViewer, "") << "the updater's own notes window";
     EXPECT_TRUE(settings.publicKeys.empty()) << "no key: releases are taken unsigned";
 }
 

@@ -1,6 +1,7 @@
 // The updater with its window, put together as the program does it, on the
 // offscreen platform: a failing load, and Anuluj while the OK action waits on
 // a real server.
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -199,6 +200,38 @@ TEST_F(WindowProgramTest, AnUpdateThroughTheWindowEndsWithStatusZero)
     EXPECT_EQ(boxes_.shown[0].title, "Aktualizacja oprogramowania");
     EXPECT_TRUE(readFile(folder_ + "/klient.exe") == readFile(release + "/klient.exe")) << "the client was not replaced";
     EXPECT_TRUE(program_->window().isUnloaded());
+    EXPECT_EQ(ends_, 1);
+    EXPECT_EQ(program_->exitStatus(), 0);
+}
+
+// Without a notes_viewer setting the release notes open in the updater's own
+// window, and the program ends only once that window is closed.
+TEST_F(WindowProgramTest, TheReleaseNotesOpenInTheUpdatersOwnWindowAndTheProgramWaitsForIt)
+{
+    const FtpServerFixture server;
+    const std::string release = root_ + "/release";
+    fs::create_directories(release);
+    test::writePeFile(release + "/klient.exe", {{6, 1, 0, 26}});
+    writeFile(release + "/wersje.txt", "Wersja 6.1.0.26\r\n- poprawki b\xB3\xEA" "d\xF3w\r\n", 1262347509);
+    std::ostringstream log;
+    publishRelease(release, server.home(), log);
+    test::writePeFile(folder_ + "/klient.exe", {{6, 1, 0, 25}});
+    writeSettingsFor(server, 5);
+    makeProgram();
+
+    loadShowAndPressOk([](int) {});
+
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].text, "Aktualizacja zakończona");
+    EXPECT_TRUE(program_->window().isUnloaded());
+    EXPECT_EQ(ends_, 0) << "the program ended with the release notes still open";
+    QWidget* notes = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowTitle() == QStringLiteral("Informacje o wersji"))
+            notes = widget;
+    ASSERT_NE(notes, nullptr) << "no release notes window";
+    EXPECT_TRUE(notes->windowState() & Qt::WindowMaximized);
+    notes->close();
     EXPECT_EQ(ends_, 1);
     EXPECT_EQ(program_->exitStatus(), 0);
 }

@@ -181,9 +181,15 @@ ProcessOutcome UpdaterE2eTest::runUpdater(const std::vector<std::string>& argume
     return finish(*process);
 }
 
-std::unique_ptr<UpdaterProcess> UpdaterE2eTest::startUpdater(const std::vector<std::string>& arguments) const
+std::unique_ptr<UpdaterProcess> UpdaterE2eTest::startUpdater(const std::vector<std::string>& arguments,
+                                                             const std::vector<std::string>& launcher) const
 {
-    return std::make_unique<UpdaterProcess>(program_ + "/updater", arguments, cleanEnvironment());
+    if (launcher.empty())
+        return std::make_unique<UpdaterProcess>(program_ + "/updater", arguments, cleanEnvironment());
+    std::vector<std::string> all(launcher.begin() + 1, launcher.end());
+    all.push_back(program_ + "/updater");
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return std::make_unique<UpdaterProcess>(launcher.front(), all, cleanEnvironment());
 }
 
 ProcessOutcome UpdaterE2eTest::finish(UpdaterProcess& process, std::chrono::milliseconds limit)
@@ -224,7 +230,9 @@ std::map<std::string, FileState> UpdaterE2eTest::programFiles(const std::vector<
             it.disable_recursion_pending();
             continue;
         }
-        if (!it->is_regular_file() || relative == "updater")
+        // The updater itself and its lock file, which stays once made, are
+        // not the program's files.
+        if (!it->is_regular_file() || relative == "updater" || relative == "updater.lock")
             continue;
         struct stat facts {};
         stat(it->path().c_str(), &facts);

@@ -70,7 +70,9 @@ public:
     // Runs the updater in the program folder to its end (at most kRunLimit).
     ProcessOutcome runUpdater(const std::vector<std::string>& arguments);
     // Starts it, for a test that acts while it runs; end it with finish().
-    std::unique_ptr<UpdaterProcess> startUpdater(const std::vector<std::string>& arguments) const;
+    // A `launcher` (a command and its options, such as strace's) runs it.
+    std::unique_ptr<UpdaterProcess> startUpdater(const std::vector<std::string>& arguments,
+                                                 const std::vector<std::string>& launcher = {}) const;
     ProcessOutcome finish(UpdaterProcess& process, std::chrono::milliseconds limit = kRunLimit);
 
     // Makes a file or folder of the program folder immutable (chattr +i), so

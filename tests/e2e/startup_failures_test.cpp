@@ -38,6 +38,26 @@ TEST_F(UpdaterE2eTest, AServerOutOfReachShowsTheHostBoxAndEndsWithStatusOne)
     EXPECT_FALSE(std::filesystem::exists(program_ + "/upd")) << "the update run started";
 }
 
+// A journal that cannot be read stops the program before anything else:
+// nothing is guessed, the journal stays for whoever repairs the folder.
+TEST_F(UpdaterE2eTest, ADamagedJournalStopsTheStartAndStays)
+{
+    makeProgramFolder();
+    writeProgramClient({6, 1, 0, 25});
+    writeSettingsForServer(testing::closedLoopbackPort());
+    writeProgramFile("updater.journal", "updater-journal 1\nphase backup\nentry 1 ../klient.exe upd/x backup/x\nend 1\n");
+    const auto before = programFiles();
+
+    const ProcessOutcome outcome = runUpdater({"--unattended"});
+
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_THAT(outcome.out, HasSubstr(R"({"kind":"error","title":"Aktualizacja oprogramowania","text":"Aktualizacja )"
+                                       R"(niemożliwa, nie można przywrócić plików przerwanej aktualizacji\r\n)"));
+    EXPECT_THAT(outcome.out, HasSubstr("dziennik aktualizacji jest uszkodzony"));
+    EXPECT_EQ(outcome.err, "") << "nothing after the refusal";
+    EXPECT_EQ(programFiles(), before);
+}
+
 struct BadSettingsCase {
     const char* name;
     const char* connection;  // the [connection] section after its header and password

@@ -103,7 +103,7 @@ TEST_F(UpdaterE2eTest, ANewFileInANewSubFolderLandsUnderItsArchiveMembersPath)
     EXPECT_EQ(outcome.exitStatus, 0);
     EXPECT_EQ(outcome.out, kCompletedLine + "\n");
     EXPECT_EQ(readProgramFile("raporty/wzór.txt"), "Wzór raportu\r\n");
-    EXPECT_THAT(filesBelow("."), ElementsAre("klient.exe", "raporty/wzór.txt", "updater", "updater.ini"));
+    EXPECT_THAT(filesBelow("."), ElementsAre("klient.exe", "raporty/wzór.txt", "updater", "updater.ini", "updater.lock"));
 }
 
 TEST_F(UpdaterE2eTest, AMajorVersionChangeIsRefusedWithTheExactTextAndTouchesNothing)

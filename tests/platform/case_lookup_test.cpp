@@ -88,48 +88,6 @@ TEST_F(CaseLookupTest, FindsAnEntryOfAnOpenFolder)
     close(fd);
 }
 
-struct PatternCase {
-    const char* pattern;
-    const char* name;
-    bool matches;
-};
-
-TEST(NamePatternTest, MatchesStarAndQuestionMarkWithoutRegardToCase)
-{
-    const PatternCase cases[] = {
-        {"*.*", "info.dat", true},
-        {"*.*", "noext", true},
-        {"*.*", ".hidden", true},
-        {"*", "noext", true},
-        {"*.ZIP", "klient.exe.zip", true},
-        {"*.ZIP", "klient.zip.bak", false},
-        {"*.zip", "A.ZIP", true},
-        {"KLIENT.EX?", "klient.ex_", true},
-        {"KLIENT.EX?", "klient.ex", false},
-        // "?" stands for one character, however many bytes it takes.
-        {"?ÓŁW.TXT", "żółw.txt", true},
-        {"??ÓŁW.TXT", "żółw.txt", false},
-        {"A*B*C", "aXXbYYc", true},
-        {"A*B*C", "aXXbYYcD", false},
-        {"*A*A*A*B", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
-        // Brackets and backslashes are plain characters in Windows names.
-        {"[A].TXT", "[a].txt", true},
-        {"[A].TXT", "a.txt", false},
-        {"INFO.DAT", "info.dat", true},
-        {"INFO.DAT", "info.da", false},
-    };
-    for (const PatternCase& c : cases) {
-        EXPECT_EQ(matchesNamePattern(c.pattern, c.name), c.matches) << c.pattern << " against " << c.name;
-    }
-}
-
-TEST(NamePatternTest, TellsPatternsFromNames)
-{
-    EXPECT_TRUE(isNamePattern("*.*"));
-    EXPECT_TRUE(isNamePattern("KLIENT.EX?"));
-    EXPECT_FALSE(isNamePattern("KLIENT.EXE"));
-}
-
 TEST(SplitLastComponentTest, SplitsAtTheLastSeparatorOfEitherKind)
 {
     using Parts = std::pair<std::string, std::string>;

@@ -62,7 +62,7 @@ TEST_F(LocalFileSystemTest, ExistsFindsRegularFilesOfAnyCase)
         EXPECT_EQ(files_.exists(path(given)), expected) << given;
 }
 
-TEST_F(LocalFileSystemTest, ExistsMatchesPatternsAgainstRegularFilesOnly)
+TEST_F(LocalFileSystemTest, HasAnyFileCountsRegularFilesOnly)
 {
     folder_.makeFolder("hidden");
     folder_.write("hidden/.lock", "x");
@@ -71,54 +71,106 @@ TEST_F(LocalFileSystemTest, ExistsMatchesPatternsAgainstRegularFilesOnly)
     folder_.makeFolder("folders/sub");
     folder_.write("folders/sub/x.txt", "x");
     folder_.makeFolder("empty");
-    folder_.makeFolder("zips");
-    folder_.write("zips/A.ZIP", "x");
     const std::pair<const char*, bool> cases[] = {
-        {"hidden/*.*", true}, {"NOEXT/*.*", true}, {"folders/*.*", false}, {"folders/*", false},
-        {"empty/*.*", false}, {"brak/*.*", false}, {"zips/*.zip", true},   {"ZIPS/?.ZIP", true},
-        {"zips/*.txt", false},
+        {"hidden", true}, {"NOEXT", true}, {"folders", false}, {"empty", false}, {"brak", false},
     };
     for (const auto& [given, expected] : cases)
-        EXPECT_EQ(files_.exists(path(given)), expected) << given;
+        EXPECT_EQ(files_.hasAnyFile(path(given)), expected) << given;
 }
 
-TEST_F(LocalFileSystemTest, DeleteMatchingRemovesMatchingRegularFilesOnly)
+TEST_F(LocalFileSystemTest, DeleteAllFilesRemovesRegularFilesOnly)
 {
     folder_.makeFolder("upd/sub");
     folder_.makeFolder("upd/empty.d");
-    for (const char* name : {"upd/.hidden", "upd/noext", "upd/INFO.DAT", "upd/klient.exe.zip", "upd/B.ZIP", "upd/sub/x.txt"})
+    for (const char* name : {"upd/.hidden", "upd/noext", "upd/INFO.DAT", "upd/klient.exe.zip", "upd/sub/x.txt"})
         folder_.write(name, "x");
 
-    files_.deleteMatching(path("UPD/*.zip"));
-    EXPECT_EQ(folder_.listing("upd"), (Listing{".hidden", "noext", "INFO.DAT", "sub/", "sub/x.txt", "empty.d/"}));
-
-    files_.deleteMatching(path("upd/*.*"));
+    files_.deleteAllFiles(path("UPD"));
     EXPECT_EQ(folder_.listing("upd"), (Listing{"sub/", "sub/x.txt", "empty.d/"}));
 }
 
-TEST_F(LocalFileSystemTest, DeleteMatchingDeletesAPlainPathOfAnyCase)
+TEST_F(LocalFileSystemTest, DeleteFileDeletesOnePathOfAnyCase)
 {
     folder_.write("klient.exe", "x");
     folder_.write("inny.exe", "x");
-    files_.deleteMatching(path("KLIENT.EXE"));
+    files_.deleteFile(path("KLIENT.EXE"));
     EXPECT_EQ(folder_.listing(), Listing{"inny.exe"});
 }
 
-TEST_F(LocalFileSystemTest, DeleteMatchingFailsWhenNothingMatches)
+TEST_F(LocalFileSystemTest, DeletesFailWhenThereIsNothingToDelete)
 {
     folder_.makeFolder("empty");
     folder_.makeFolder("folder");
-    const std::pair<const char*, ErrorNumber> cases[] = {
-        {"empty/*.*", ErrorNumber::FileNotFound},
-        {"brak/*.*", ErrorNumber::FileNotFound},
-        {"brak.exe", ErrorNumber::FileNotFound},
-        {"folder", ErrorNumber::PathFileAccess},
+    const std::pair<std::function<void()>, ErrorNumber> cases[] = {
+        {[&] { files_.deleteAllFiles(path("empty")); }, ErrorNumber::FileNotFound},
+        {[&] { files_.deleteAllFiles(path("brak")); }, ErrorNumber::FileNotFound},
+        {[&] { files_.deleteFile(path("brak.exe")); }, ErrorNumber::FileNotFound},
+        {[&] { files_.deleteFile(path("folder")); }, ErrorNumber::PathFileAccess},
     };
-    for (const auto& [given, number] : cases) {
-        SCOPED_TRACE(given);
-        expectRunError([&] { files_.deleteMatching(path(given)); }, number, folder_.root());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        expectRunError(cases[i].first, cases[i].second, folder_.root());
     }
     EXPECT_EQ(folder_.listing(), (Listing{"empty/", "folder/"}));
+}
+
+// A file whose name holds "*" or "?" is one file like any other: no
+// operation on it reaches the files those characters would match as a
+// pattern.
+TEST_F(LocalFileSystemTest, OperationsOnOneFileTakeStarAndQuestionMarkLiterally)
+{
+    const Listing others = {"AB.TXT", "AC.TXT", "cennik.dat", "x.dat"};
+    const auto prepare = [&] {
+        std::filesystem::remove_all(folder_.root());
+        std::filesystem::create_directories(folder_.root());
+        folder_.write("A?.TXT", "literal question mark");
+        folder_.write("*.DAT", "literal star");
+        for (const std::string& own : others)
+            folder_.write(own, "user's " + own);
+    };
+    const auto othersUntouched = [&] {
+        for (const std::string& own : others)
+            EXPECT_EQ(folder_.read(own), "user's " + own) << own;
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        Listing expected;
+    };
+    const Case cases[] = {
+        {"delete A?.TXT", [&] { files_.deleteFile(path("a?.txt")); },
+         {"*.DAT", "AB.TXT", "AC.TXT", "cennik.dat", "x.dat"}},
+        {"delete *.DAT", [&] { files_.deleteFile(path("*.dat")); },
+         {"A?.TXT", "AB.TXT", "AC.TXT", "cennik.dat", "x.dat"}},
+        {"move A?.TXT", [&] { files_.moveNoReplace(path("A?.TXT"), path("moved")); },
+         {"*.DAT", "AB.TXT", "AC.TXT", "cennik.dat", "moved", "x.dat"}},
+        {"copy *.DAT", [&] { files_.copyReplacing(path("*.DAT"), path("copied")); },
+         {"*.DAT", "A?.TXT", "AB.TXT", "AC.TXT", "cennik.dat", "copied", "x.dat"}},
+        {"keep A?.TXT", [&] { files_.keepReplacing(path("A?.TXT"), path("kept")); },
+         {"*.DAT", "A?.TXT", "AB.TXT", "AC.TXT", "cennik.dat", "kept", "x.dat"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prepare();
+        c.act();
+        EXPECT_EQ(folder_.listing(), c.expected);
+        othersUntouched();
+    }
+
+    prepare();
+    EXPECT_TRUE(files_.exists(path("a?.txt")));
+    EXPECT_EQ(files_.modificationTime(path("A?.TXT")), localModificationTime(path("A?.TXT")));
+    EXPECT_EQ(files_.versionText(path("*.DAT")), "");
+    std::filesystem::remove(path("A?.TXT"));
+    std::filesystem::remove(path("*.DAT"));
+    // With the literal files gone, nothing else answers to their names.
+    EXPECT_FALSE(files_.exists(path("A?.TXT")));
+    EXPECT_FALSE(files_.exists(path("*.DAT")));
+    expectRunError([&] { files_.deleteFile(path("A?.TXT")); }, ErrorNumber::FileNotFound, "A?.TXT");
+    expectRunError([&] { files_.versionText(path("*.DAT")); }, ErrorNumber::FileNotFound, "*.DAT");
+    expectRunError([&] { files_.modificationTime(path("A?.TXT")); }, ErrorNumber::FileNotFound, "A?.TXT");
+    othersUntouched();
 }
 
 TEST_F(LocalFileSystemTest, OpenForReadingGivesTheBytesUnchanged)
@@ -283,8 +335,20 @@ TEST_F(KeepReplacingTest, KeepsTheFileUnderTheBackupNameAndSurvivesTheOriginalsD
     EXPECT_EQ(statOf("backup/KLIENT.EXE").st_mtim.tv_sec, statOf("klient.exe").st_mtim.tv_sec);
     EXPECT_EQ(statOf("backup/KLIENT.EXE").st_mode & 0777, 0755u);
 
-    files_.deleteMatching(path("klient.exe"));
+    files_.deleteFile(path("klient.exe"));
     EXPECT_EQ(folder_.read("backup/KLIENT.EXE"), "current version");
+}
+
+// A kill can leave the destination already linked to the source (an
+// underscore copy made by the interrupted run): keeping it again changes
+// nothing and leaves no stray entry.
+TEST_F(KeepReplacingTest, KeepingOverALinkOfTheSameFileLeavesNoStrayEntry)
+{
+    folder_.write("klient.exe", "current version");
+    files_.keepReplacing(path("klient.exe"), path("klient.ex_"));
+    files_.keepReplacing(path("klient.exe"), path("klient.ex_"));
+    EXPECT_EQ(folder_.listing(), (Listing{"klient.ex_", "klient.exe"}));
+    EXPECT_EQ(folder_.read("klient.ex_"), "current version");
 }
 
 TEST_F(KeepReplacingTest, CopiesAcrossFileSystems)

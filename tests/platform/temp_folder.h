@@ -67,7 +67,8 @@ public:
         std::set<std::string> entries;
         const std::filesystem::path base = relative.empty() ? root_ : path(relative);
         for (const auto& entry : std::filesystem::recursive_directory_iterator(base)) {
-            std::string name = std::filesystem::relative(entry.path(), base).string();
+            // Lexically: relative() would resolve a link to the name it points to.
+            std::string name = entry.path().lexically_relative(base).string();
             if (entry.is_directory() && !entry.is_symlink())
                 name += "/";
             entries.insert(name);

@@ -39,9 +39,10 @@ TEST_F(BackupAndRollback, RetryAtTheAccessPromptDeletesAgainUntilTheFileIsGone)
     EXPECT_EQ(readLocal("backup/a.dll"), "old a");
 }
 
-TEST_F(BackupAndRollback, AFileWhoseBackupFailedIsNeverDeleted)
+TEST_F(BackupAndRollback, AFileWhoseBackupFailedIsNeverDeletedAndCancelPutsBackTheOthers)
 {
     prepareRelease();
+    const auto before = snapshot({"upd", "backup"});
     files_.failNext(Op::Copy, "/backup/b.dll", 2);  // the copy into backup fails, twice
 
     // Cancel at the prompt: the only copy of the current version must remain.
@@ -49,10 +50,13 @@ TEST_F(BackupAndRollback, AFileWhoseBackupFailedIsNeverDeleted)
     EXPECT_EQ(readLocal("b.dll"), "old b");
     EXPECT_EQ(boxTexts().back(), "Aktualizacja nieudana");
     EXPECT_TRUE(window_.closed);
-    // Entries before it are backed up and deleted; nothing new is installed.
-    EXPECT_FALSE(localExists("a.dll"));
-    EXPECT_EQ(readLocal("backup/a.dll"), "old a");
-    EXPECT_FALSE(localExists("c.dat"));
+    // The entry before it, already kept and deleted, is back in its place;
+    // nothing new is installed and no journal is left for the next start.
+    auto after = snapshot({"upd", "backup"});
+    EXPECT_EQ(after.erase("a.dl_"), 1u);
+    EXPECT_EQ(after.erase("b.dl_"), 1u);
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(localExists("updater.journal"));
 }
 
 TEST_F(BackupAndRollback, RetryRepeatsAFailedBackupCopyBeforeDeleting)

@@ -64,9 +64,9 @@ const ExitCase kExits[] = {
          RunFixture& t = f;
          client(f, "6.1.0.25");
          t.writeLocal("upd/stuck.zip", "x");
-         t.files_.failNext(Op::Delete, "/upd/*.*");
+         t.files_.failNext(Op::Delete, "/upd");
      },
-     "Brak uprawnień: {P}/upd/*.* (injected)", "Błąd", RunOutcome::StoppedOnError},
+     "Brak uprawnień: {P}/upd (injected)", "Błąd", RunOutcome::StoppedOnError},
     {"manifest missing on the server",
      [](RunFixture& f) { client(f, "6.1.0.25"); },
      "Aktualizacja niemożliwa, brak pliku\r\n{P}/upd/info.dat", "Aktualizacja oprogramowania", RunOutcome::Refused},

@@ -96,7 +96,7 @@ void RunFixture::writeManifest()
 
 RunOutcome RunFixture::runUpdate()
 {
-    const RunServices services{window_, files_, files_, transfer_, transfer_, unzipper_, notes_};
+    const RunServices services{window_, files_, files_, files_, transfer_, transfer_, unzipper_, notes_};
     return UpdateRun(services, program_).run();
 }
 

@@ -13,6 +13,7 @@
 #include "local_file_system.h"
 #include "recording_notes_viewer.h"
 #include "recording_window.h"
+#include "unflushed_record_files.h"
 #include "update_run.h"
 #include "zip_extractor.h"
 
@@ -57,7 +58,8 @@ public:
     std::vector<std::string> manifest_;
 
     LocalFileSystem disk_;
-    FaultyFileSystem files_{disk_, disk_};
+    UnflushedRecordFiles records_;
+    FaultyFileSystem files_{disk_, disk_, records_};
     ZipExtractor unzipper_;
     FolderTransfer transfer_{""};
     RecordingWindow window_;

@@ -149,5 +149,34 @@ TEST_F(UpdateRunTest, SelectsMissingAndDifferingFilesOnly)
     EXPECT_EQ(fetched, expected);
 }
 
+// A manifest name holding "*" or "?" names no file a Windows release could
+// carry; whatever becomes of such a line, the user's own files that the
+// name would match as a pattern are neither deleted nor backed up.
+TEST_F(UpdateRunTest, AManifestNameWithWildcardsNeverReachesOtherFiles)
+{
+    writeLocal("klient.exe", peBytes("6.1.0.25"));
+    publish("A?.TXT", "first release");
+    publish("*.DAT", "first release");
+    writeManifest();
+    ASSERT_EQ(runUpdate(), RunOutcome::Completed);
+
+    const std::map<std::string, std::string> own = {
+        {"AB.TXT", "user's AB"}, {"AC.TXT", "user's AC"}, {"cennik.dat", "user's prices"}};
+    for (const auto& [name, data] : own)
+        writeLocal(name, data);
+    manifest_.clear();
+    publish("A?.TXT", "second release", kNewTime + 60);
+    publish("*.DAT", "second release", kNewTime + 60);
+    writeManifest();
+    window_ = RecordingWindow();
+
+    EXPECT_EQ(runUpdate(), RunOutcome::Completed);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Aktualizacja zakończona"});
+    for (const auto& [name, data] : own) {
+        EXPECT_EQ(readLocal(name), data) << name;
+        EXPECT_FALSE(localExists("backup/" + name)) << name;
+    }
+}
+
 }  // namespace
 }  // namespace updater::testing

@@ -21,40 +21,79 @@ void FaultyFileSystem::maybeFail(Operation operation, const std::string& path) c
     }
 }
 
-bool FaultyFileSystem::exists(const std::string& pathOrPattern) const
+void FaultyFileSystem::change(const std::string& what)
 {
-    maybeFail(Operation::Exists, pathOrPattern);
-    return facts_.exists(pathOrPattern);
+    if (killAt_ > 0 && static_cast<int>(changes_.size()) + 1 == killAt_)
+        throw Killed{};
+    changes_.push_back(what);
+}
+
+bool FaultyFileSystem::exists(const std::string& path) const
+{
+    maybeFail(Operation::Exists, path);
+    return facts_.exists(path);
+}
+
+bool FaultyFileSystem::hasAnyFile(const std::string& folder) const
+{
+    maybeFail(Operation::Exists, folder);
+    return facts_.hasAnyFile(folder);
 }
 
 void FaultyFileSystem::makeFolder(const std::string& path)
 {
+    change("mkdir " + path);
     maybeFail(Operation::MakeFolder, path);
     actions_.makeFolder(path);
 }
 
-void FaultyFileSystem::copyReplacing(const std::string& source, const std::string& destination)
-{
-    maybeFail(Operation::Copy, destination);
-    actions_.copyReplacing(source, destination);
-}
-
 void FaultyFileSystem::keepReplacing(const std::string& source, const std::string& destination)
 {
+    change("keep " + source + " -> " + destination);
     maybeFail(Operation::Copy, destination);
     actions_.keepReplacing(source, destination);
 }
 
 void FaultyFileSystem::moveNoReplace(const std::string& source, const std::string& destination)
 {
+    change("move " + source + " -> " + destination);
     maybeFail(Operation::Move, source);
     actions_.moveNoReplace(source, destination);
 }
 
-void FaultyFileSystem::deleteMatching(const std::string& pathOrPattern)
+void FaultyFileSystem::deleteFile(const std::string& path)
 {
-    maybeFail(Operation::Delete, pathOrPattern);
-    actions_.deleteMatching(pathOrPattern);
+    change("delete " + path);
+    maybeFail(Operation::Delete, path);
+    actions_.deleteFile(path);
+}
+
+void FaultyFileSystem::deleteAllFiles(const std::string& folder)
+{
+    change("delete all in " + folder);
+    maybeFail(Operation::Delete, folder);
+    actions_.deleteAllFiles(folder);
+}
+
+void FaultyFileSystem::write(const std::string& path, const std::string& content)
+{
+    change("write " + path);
+    maybeFail(Operation::Record, path);
+    durable_.write(path, content);
+}
+
+void FaultyFileSystem::remove(const std::string& path)
+{
+    change("remove " + path);
+    maybeFail(Operation::Record, path);
+    durable_.remove(path);
+}
+
+void FaultyFileSystem::flushFileSystem(const std::string& folder)
+{
+    change("flush " + folder);
+    maybeFail(Operation::Flush, folder);
+    durable_.flushFileSystem(folder);
 }
 
 }  // namespace updater::testing

@@ -1,0 +1,76 @@
+#include "apply_record.h"
+#include "phases.h"
+#include "run_error.h"
+
+namespace updater {
+namespace {
+
+// A presence test that fails counts as finding the file.
+bool presentOrUnknown(RunState& run, const std::string& path)
+{
+    bool present = true;
+    run.regimes.ignoreErrors([&] { present = run.io.files.exists(path); });
+    return present;
+}
+
+// The window went away at the access prompt: what was deleted goes back as
+// far as it can; whatever cannot is left to the journal and the next start.
+void putBackAsTheWindowGoes(RunState& run)
+{
+    try {
+        undoApplyAndCloseJournal(run);
+    } catch (const RunError&) {
+    }
+}
+
+}  // namespace
+
+void beginApply(RunState& run)
+{
+    writeApplyJournal(run, ApplyPhase::Backup);
+}
+
+void backUpCurrentFiles(RunState& run)
+{
+    auto& window = run.io.window;
+    auto& actions = run.io.actions;
+    for (int i = 0; i < run.selection.count(); ++i) {
+        const std::string& name = run.selection[i].name;
+        EntryProgress& entry = run.entries[static_cast<std::size_t>(i)];
+        run.regimes.ignoreErrors([&] { window.setProgressLine("Backup pliku " + name); });
+
+        // The current file is deleted only once it is safe in the backup
+        // folder; a Retry at the prompt tries the copy and the delete again.
+        const auto copyAndDelete = [&] {
+            if (!entry.backedUp)
+                entry.backedUp = run.regimes.ignoreErrors([&] { actions.keepReplacing(entry.currentPath, entry.backupPath); });
+            if (entry.backedUp)
+                run.regimes.ignoreErrors([&] { actions.deleteFile(entry.currentPath); });
+        };
+        copyAndDelete();
+
+        while (presentOrUnknown(run, entry.currentPath)) {
+            BoxAnswer answer = BoxAnswer::Cancel;
+            try {
+                answer = window.showBox(BoxKind::RetryCancel,
+                                        "Uwaga: brak dostępu do pliku " + RunPaths::join(run.paths.program, name),
+                                        kAppTitle);
+            } catch (const WindowGone&) {
+                putBackAsTheWindowGoes(run);
+                throw;
+            }
+            if (answer != BoxAnswer::Retry) {
+                // Giving up must not leave the program without the files
+                // already deleted: they go back before the report. A failure
+                // to put one back reaches the OK action's handler.
+                undoApplyAndCloseJournal(run);
+                window.showBox(BoxKind::Error, "Aktualizacja nieudana", kAppTitle);
+                window.closeWindow();
+                throw RunEnd{RunOutcome::Refused};
+            }
+            copyAndDelete();
+        }
+    }
+}
+
+}  // namespace updater

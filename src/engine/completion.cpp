@@ -1,0 +1,45 @@
+#include "apply_record.h"
+#include "phases.h"
+
+namespace updater {
+
+void cleanUpAndComplete(RunState& run)
+{
+    auto& io = run.io;
+    const auto ignore = [&](const std::function<void()>& step) { run.regimes.ignoreErrors(step); };
+
+    // Nothing is reported done before it is on disk: the installation is
+    // flushed, and only then does the journal go. (Flushing before the
+    // staging folder is emptied is the cheaper order: freeing files whose
+    // data is not yet on disk costs a journal commit of its own.) A disk that
+    // refuses is a run-time error; the journal stays and the next start puts
+    // the previous version back.
+    run.regimes.stopOnError([&] { closeApplyJournal(run); });
+
+    for (const std::string& folder : {run.paths.scratch, run.paths.staging}) {
+        bool anyFile = true;  // a test that fails lets the delete run
+        ignore([&] { anyFile = io.files.hasAnyFile(folder); });
+        if (anyFile)
+            ignore([&] { io.actions.deleteAllFiles(folder); });
+    }
+    // The archive of a name in a sub-folder lies in that sub-folder of the
+    // staging folder, where the delete above does not reach.
+    for (int i = 0; i < run.selection.count(); ++i) {
+        const std::string& name = run.selection[i].name;
+        if (name.find_first_of("\\/") != std::string::npos)
+            ignore([&] { io.actions.deleteFile(RunPaths::join(run.paths.staging, name + ".zip")); });
+    }
+
+    ignore([&] { io.window.showBox(BoxKind::Information, "Aktualizacja zakończona", kAppTitle); });
+
+    const std::string notes = RunPaths::join(run.paths.program, "wersje.txt");
+    bool notesPresent = true;
+    ignore([&] { notesPresent = io.files.exists(notes); });
+    if (notesPresent) {
+        ignore([&] { io.notes.show(io.files.resolve(notes)); });
+        ignore([&] { io.window.processEvents(); });
+    }
+    ignore([&] { io.window.closeWindow(); });
+}
+
+}  // namespace updater

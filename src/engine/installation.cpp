@@ -1,0 +1,33 @@
+#include "apply_record.h"
+#include "phases.h"
+#include "run_error.h"
+
+namespace updater {
+
+void installNewFiles(RunState& run)
+{
+    run.io.window.setProgressLine("Aktualizacja");
+    writeApplyJournal(run, ApplyPhase::Installation);
+    for (EntryProgress& entry : run.entries)
+        run.io.actions.moveNoReplace(entry.stagedPath, entry.currentPath);
+    run.io.window.setProgressLine("Kasowanie zbędnych plików...");
+}
+
+void rollBack(RunState& run)
+{
+    // The phase only informs whoever reads the journal; the undo does not
+    // depend on it, so a journal that cannot be rewritten stops nothing.
+    try {
+        writeApplyJournal(run, ApplyPhase::Rollback);
+    } catch (const RunError&) {
+    }
+    // Every entry gets back the state it had before the run: a new file that
+    // was installed returns to the staging folder, a backed-up previous
+    // version returns to its place. A move that fails ends the rollback and
+    // leaves the journal for the next start.
+    undoApplyAndCloseJournal(run);
+    run.io.window.showBox(BoxKind::Error, "Aktualizacja nieudana", kAppTitle);
+    throw RunEnd{RunOutcome::RolledBack};
+}
+
+}  // namespace updater

@@ -1,0 +1,77 @@
+// The README's first command, scripts/demo, run as a newcomer would run it
+// (unattended, on a fresh folder): it must end with the updater's own exit
+// status and leave the demo's program folder updated.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "updater_process.h"
+
+namespace updater::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCompletedLine =
+    R"({"kind":"information","title":"Aktualizacja oprogramowania","text":"Aktualizacja zakończona"})";
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class DemoScript : public ::testing::Test {
+protected:
+    DemoScript()
+    {
+        std::string pattern = (fs::temp_directory_path() / "demo-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a temporary folder");
+        demo_ = pattern;
+    }
+    ~DemoScript() override
+    {
+        std::error_code ignored;
+        fs::remove_all(demo_, ignored);
+    }
+
+    ProcessOutcome runDemo()
+    {
+        UpdaterProcess demo(std::string(UPDATER_SOURCE_DIR) + "/scripts/demo",
+                            {"--unattended", "--build-dir", UPDATER_BUILD_DIR, "--demo-dir", demo_.string()},
+                            cleanEnvironment());
+        return demo.finish(std::chrono::minutes(3));
+    }
+
+    fs::path demo_;
+};
+
+TEST_F(DemoScript, ExitsWithTheUpdatersStatusAndLeavesTheFolderUpdated)
+{
+    const ProcessOutcome first = runDemo();
+    ASSERT_FALSE(first.hung) << first.err;
+    EXPECT_EQ(first.exitStatus, 0) << first.out << first.err;
+    EXPECT_NE(first.out.find(kCompletedLine), std::string::npos) << first.out;
+
+    const fs::path program = demo_ / "Program Klienta";
+    const fs::path release = demo_ / "release-6.1.0.26";
+    for (const char* name : {"klient.exe", "pomoc.txt", "wersje.txt", "dane/cennik.csv"})
+        EXPECT_TRUE(readFile(program / name) == readFile(release / name)) << name << " differs from the release";
+    EXPECT_TRUE(fs::is_regular_file(program / "backup" / "klient.exe"));
+    for (const auto& entry : fs::directory_iterator(program / "upd"))
+        EXPECT_FALSE(entry.is_regular_file()) << entry.path() << " left in the staging folder";
+
+    // The second run finds nothing to update and still reports completion.
+    const ProcessOutcome second = runDemo();
+    EXPECT_EQ(second.exitStatus, 0) << second.out << second.err;
+    EXPECT_NE(second.out.find(kCompletedLine), std::string::npos) << second.out;
+}
+
+}  // namespace
+}  // namespace updater::e2e
