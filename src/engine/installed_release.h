@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "durable_files.h"
+
 namespace updater {
 
 // The file in the program folder that records the highest release sequence
@@ -19,19 +21,32 @@ std::string installedReleaseText(std::uint64_t sequence);
 // nothing for any other text. Pure; never throws.
 std::optional<std::uint64_t> parseInstalledReleaseText(std::string_view text);
 
-// Where the run keeps the highest release sequence installed in its program
-// folder. The platform keeps it in kInstalledReleaseFileName.
+// The record of the highest release sequence installed in one program folder,
+// kept in kInstalledReleaseFileName there through the updater's durable
+// records (replaced as a whole, on disk before a write returns).
 class InstalledReleaseRecord {
 public:
-    virtual ~InstalledReleaseRecord() = default;
+    // `programFolder`: the folder's real path, without a trailing "/".
+    InstalledReleaseRecord(DurableFiles& files, const std::string& programFolder);
 
-    // The highest sequence recorded; nothing when none has been. Throws
-    // ReleaseRefusal (StateUnreadable) when the record is damaged, RunError
-    // when it cannot be read.
-    virtual std::optional<std::uint64_t> highestInstalled() const = 0;
+    // The sequence recorded; nothing when no signed release has been
+    // installed yet (no file). Throws ReleaseRefusal (StateUnreadable) when
+    // the file holds anything but a record, RunError when it cannot be read
+    // (no regular file, a link, larger than a record can be).
+    std::optional<std::uint64_t> highestInstalled() const;
 
-    // Records `sequence` durably (on disk when this returns). Throws RunError.
-    virtual void recordInstalled(std::uint64_t sequence) = 0;
+    // Records `sequence`, durably. Assumes it is not below the one recorded
+    // (the check refuses such a release) and one writer at a time (the
+    // updater's lock on the folder). Throws RunError; the earlier record then
+    // stays.
+    void recordInstalled(std::uint64_t sequence);
+
+    // The file's full path.
+    const std::string& path() const { return path_; }
+
+private:
+    DurableFiles& files_;
+    std::string path_;
 };
 
 }  // namespace updater
