@@ -66,7 +66,8 @@ std::string usageText()
            "Settings (updater.ini, [connection]): host, port, user, password, tls\n"
            "(off|try|require), cafile, timeout; each overridden by UPDATER_HOST,\n"
            "UPDATER_PORT, UPDATER_USER, UPDATER_PASSWORD, UPDATER_TLS, UPDATER_CAFILE,\n"
-           "UPDATER_TIMEOUT. [run] notes_viewer (default xdg-open).\n";
+           "UPDATER_TIMEOUT. [run] notes_viewer (default xdg-open).\n"
+           "[security] public_keys (UPDATER_PUBLIC_KEYS): base64 Ed25519 keys, by commas.\n";
 }
 
 }  // namespace updater

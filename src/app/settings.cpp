@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base64.h"
 #include "settings_file.h"
 
 extern char** environ;
@@ -115,6 +116,50 @@ std::string readViewer(const Origin& origin, const std::string& value)
     return value;
 }
 
+std::string trimmedBlanks(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A key as a message shows it: never a control character, never endless.
+std::string shownKey(const std::string& key)
+{
+    constexpr std::size_t kShown = 60;
+    return "\"" + (key.size() > kShown ? key.substr(0, kShown) + "..." : key) + "\"";
+}
+
+std::vector<PublicKey> readPublicKeys(const Origin& origin, const std::string& value)
+{
+    std::vector<PublicKey> keys;
+    if (trimmedBlanks(value).empty())
+        return keys;
+    std::size_t start = 0;
+    for (int position = 1;; ++position) {
+        const std::size_t comma = value.find(',', start);
+        const std::string item =
+            trimmedBlanks(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        const std::string which = "klucz publiczny nr " + std::to_string(position);
+        if (item.empty())
+            fail(origin, which + " jest pusty (klucze rozdziela przecinek)");
+        if (hasControlCharacter(item))
+            fail(origin, which + ": niedozwolony znak sterujący");
+        if (const auto key = publicKeyFromBase64(item)) {
+            keys.push_back(*key);
+        } else if (const auto bytes = decodeBase64(item)) {
+            fail(origin, which + " " + shownKey(item) + " ma " + std::to_string(bytes->size()) + " bajtów zamiast " +
+                             std::to_string(kPublicKeySize) + " (klucz Ed25519)");
+        } else {
+            fail(origin, which + " " + shownKey(item) + " nie jest poprawnym tekstem base64");
+        }
+        if (comma == std::string::npos)
+            return keys;
+        start = comma + 1;
+    }
+}
+
 // Applies one [connection] key; false for an unknown key.
 bool applyConnectionKey(ConnectionSettings& settings, const std::string& key, const std::string& value,
                         const Origin& origin)
@@ -212,9 +257,13 @@ Settings loadSettings(const std::string& iniPath, const std::map<std::string, st
                 if (entry.key != "notes_viewer")
                     fail(origin, "nieznany klucz (dozwolone: notes_viewer)");
                 settings.notesViewer = readViewer(origin, entry.value);
+            } else if (entry.section == "security") {
+                if (entry.key != "public_keys")
+                    fail(origin, "nieznany klucz (dozwolone: public_keys)");
+                settings.publicKeys = readPublicKeys(origin, entry.value);
             } else {
                 throw SettingsError(iniPath + ":" + std::to_string(entry.line) + ": nieznana sekcja [" +
-                                    entry.section + "] (dozwolone: [connection], [run])");
+                                    entry.section + "] (dozwolone: [connection], [run], [security])");
             }
         }
     }
@@ -224,6 +273,9 @@ Settings loadSettings(const std::string& iniPath, const std::map<std::string, st
         if (found != environment.end())
             applyConnectionKey(settings.connection, override.key, found->second, Origin{override.variable, ""});
     }
+
+    if (const auto found = environment.find(kEnvPublicKeys); found != environment.end())
+        settings.publicKeys = readPublicKeys(Origin{kEnvPublicKeys, ""}, found->second);
 
     if (settings.connection.host.empty())
         throw SettingsError(iniPath + ": [connection] host: brak wymaganej nazwy serwera (ustaw host albo " +

@@ -3,8 +3,10 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "connection_settings.h"
+#include "signature_verifier.h"
 
 namespace updater {
 
@@ -14,6 +16,9 @@ struct Settings {
     // The program that shows the release notes, started with the path;
     // empty for the updater's own notes window.
     std::string notesViewer;
+    // The software maker's Ed25519 public keys: a release must be signed by
+    // one of them. None: releases are taken unsigned, as before.
+    std::vector<PublicKey> publicKeys;
 };
 
 // Settings that cannot be used. The message names the file (or the
@@ -31,6 +36,8 @@ inline constexpr const char* kEnvPassword = "UPDATER_PASSWORD";
 inline constexpr const char* kEnvTls = "UPDATER_TLS";
 inline constexpr const char* kEnvCaFile = "UPDATER_CAFILE";
 inline constexpr const char* kEnvTimeout = "UPDATER_TIMEOUT";
+// The environment variable that overrides [security] public_keys.
+inline constexpr const char* kEnvPublicKeys = "UPDATER_PUBLIC_KEYS";
 
 // Reads `iniPath` (updater.ini) and lets the environment override it.
 //   [connection] host (required), port (1-65535, 21), user ("Skarvel"),
@@ -38,6 +45,8 @@ inline constexpr const char* kEnvTimeout = "UPDATER_TIMEOUT";
 //                readable file; a relative path is taken from the folder of
 //                the settings file), timeout (seconds, 1-86400, 60)
 //   [run]        notes_viewer (none: the updater's own window)
+//   [security]   public_keys (base64 Ed25519 public keys, separated by commas,
+//                blanks around each allowed; empty: none)
 // Each UPDATER_* variable present in `environment` replaces its key, even
 // when empty. A missing file is accepted when UPDATER_HOST gives the host.
 // Throws SettingsError for a file that cannot be read, a line that cannot be

@@ -19,6 +19,7 @@ const char* describe(ErrorNumber number)
     case ErrorNumber::TransferFailed: return "Błąd transferu";
     case ErrorNumber::ServerUnreachable: return "Brak połączenia z serwerem";
     case ErrorNumber::StillExecuting: return "Poprzednie polecenie jest jeszcze wykonywane";
+    case ErrorNumber::ReleaseRefused: return "Błąd sprawdzania podpisu wydania";
     }
     return "";
 }
@@ -30,6 +31,11 @@ RunError::RunError(ErrorNumber number)
 
 RunError::RunError(ErrorNumber number, const std::string& detail)
     : std::runtime_error(std::string(describe(number)) + ": " + detail), number_(number)
+{
+}
+
+RunError::RunError(ErrorNumber number, WholeDescription description)
+    : std::runtime_error(description.text), number_(number)
 {
 }
 

@@ -19,6 +19,7 @@ enum class ErrorNumber : int {
     TransferFailed = 35750,
     ServerUnreachable = 35754,
     StillExecuting = 35764,
+    ReleaseRefused = 35800,  // a signed release failed its checks (ReleaseRefusal)
 };
 
 // The fixed Polish description of an error number ("" for an unknown one).
@@ -37,6 +38,13 @@ public:
     ErrorNumber number() const { return number_; }
     // The text shown in the "Błąd" box.
     std::string description() const { return what(); }
+
+protected:
+    // A description made whole by the caller, without the number's fixed text.
+    struct WholeDescription {
+        std::string text;
+    };
+    RunError(ErrorNumber number, WholeDescription description);
 
 private:
     ErrorNumber number_;

@@ -22,6 +22,11 @@ using Environment = std::map<std::string, std::string>;
 
 constexpr const char* kSecret = "Tajne-Hasło-9";
 
+// Two Ed25519 public keys in base64: the first is RFC 8032's first test key,
+// the second the bytes 0 to 31.
+constexpr const char* kKeyA = "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=";
+constexpr const char* kKeyB = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";
+
 // A fresh folder holding updater.ini (or nothing).
 class SettingsTest : public ::testing::Test {
 protected:
@@ -52,6 +57,7 @@ TEST_F(SettingsTest, AHostAloneTakesEveryDefault)
     EXPECT_EQ(settings.connection.caFile, "");
     EXPECT_EQ(settings.connection.timeoutSeconds, 60);
     EXPECT_EQ(settings.notesViewer, "") << "the updater's own notes window";
+    EXPECT_TRUE(settings.publicKeys.empty()) << "no key: releases are taken unsigned";
 }
 
 TEST_F(SettingsTest, ReadsEveryKeyOfTheFile)
@@ -105,6 +111,54 @@ TEST_F(SettingsTest, AMissingFileIsFineWhenTheEnvironmentGivesTheHost)
     EXPECT_EQ(settings.connection.host, "ftp.firma.pl");
     EXPECT_EQ(settings.connection.user, "Skarvel");
 }
+
+struct KeysCase {
+    const char* name;
+    const char* file;  // the [security] section, or nullptr for none
+    Environment environment;
+    std::vector<const char*> keys;
+};
+
+std::ostream& operator<<(std::ostream& out, const KeysCase& c)
+{
+    return out << c.name;
+}
+
+class PublicKeys : public SettingsTest, public ::testing::WithParamInterface<KeysCase> {};
+
+TEST_P(PublicKeys, AreReadInTheirOrder)
+{
+    const KeysCase& c = GetParam();
+    write(std::string("[connection]\nhost = h\n") + (c.file != nullptr ? c.file : ""));
+    std::vector<PublicKey> expected;
+    for (const char* key : c.keys)
+        expected.push_back(*publicKeyFromBase64(key));
+    EXPECT_EQ(loadSettings(ini_, c.environment).publicKeys, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, PublicKeys,
+    ::testing::Values(
+        KeysCase{"NoSection", nullptr, {}, {}},
+        KeysCase{"Empty", "[security]\npublic_keys =\n", {}, {}},
+        KeysCase{"OneKey", "[security]\npublic_keys = 11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=\n", {}, {kKeyA}},
+        KeysCase{"TwoKeysWithBlanks",
+                 "[Security]\nPUBLIC_KEYS = AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8= ,\t"
+                 "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=\n",
+                 {},
+                 {kKeyB, kKeyA}},
+        KeysCase{"Quoted", "[security]\npublic_keys = \"11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=\"\n", {}, {kKeyA}},
+        KeysCase{"FromTheEnvironment", nullptr, {{"UPDATER_PUBLIC_KEYS", "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo="}},
+                 {kKeyA}},
+        KeysCase{"EnvironmentReplacesTheFile",
+                 "[security]\npublic_keys = 11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=\n",
+                 {{"UPDATER_PUBLIC_KEYS", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="}},
+                 {kKeyB}},
+        KeysCase{"EmptyEnvironmentTurnsTheKeysOff",
+                 "[security]\npublic_keys = 11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=\n",
+                 {{"UPDATER_PUBLIC_KEYS", ""}},
+                 {}}),
+    [](const ::testing::TestParamInfo<KeysCase>& info) { return std::string(info.param.name); });
 
 struct BadCase {
     const char* name;
@@ -161,7 +215,34 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"EnvironmentPortNotANumber", "host = h\n", {{"UPDATER_PORT", "abc"}}, {"UPDATER_PORT", "abc"}},
         BadCase{"EnvironmentTlsUnknown", "host = h\n", {{"UPDATER_TLS", "yes"}}, {"UPDATER_TLS", "yes"}},
         BadCase{"EnvironmentEmptyHost", "host = h\n", {{"UPDATER_HOST", ""}}, {"UPDATER_HOST"}},
-        BadCase{"EnvironmentTimeoutZero", "host = h\n", {{"UPDATER_TIMEOUT", "0"}}, {"UPDATER_TIMEOUT"}}),
+        BadCase{"EnvironmentTimeoutZero", "host = h\n", {{"UPDATER_TIMEOUT", "0"}}, {"UPDATER_TIMEOUT"}},
+        BadCase{"KeyNotBase64", "host = h\n[security]\npublic_keys = klucz!\n", {},
+                {"@:5", "public_keys", "\"klucz!\"", "base64"}},
+        BadCase{"KeyWithoutPadding", "host = h\n[security]\npublic_keys = 11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo\n",
+                {}, {"@:5", "public_keys", "base64"}},
+        BadCase{"KeyOfThirtyOneBytes",
+                "host = h\n[security]\npublic_keys = AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHg==\n", {},
+                {"@:5", "public_keys", "31 bajtów zamiast 32"}},
+        BadCase{"KeyOfThirtyThreeBytes",
+                "host = h\n[security]\npublic_keys = AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8g\n", {},
+                {"@:5", "public_keys", "33 bajtów zamiast 32"}},
+        BadCase{"SecondKeyBad",
+                "host = h\n[security]\npublic_keys = 11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=, x\n", {},
+                {"@:5", "klucz publiczny nr 2", "\"x\""}},
+        BadCase{"EmptyItem",
+                "host = h\n[security]\npublic_keys = 11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=,\n", {},
+                {"@:5", "klucz publiczny nr 2 jest pusty"}},
+        BadCase{"LeadingComma", "host = h\n[security]\npublic_keys = ,11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=\n",
+                {}, {"@:5", "klucz publiczny nr 1 jest pusty"}},
+        BadCase{"KeysSeparatedByBlanks",
+                "host = h\n[security]\npublic_keys = 11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo= "
+                "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=\n",
+                {}, {"@:5", "base64"}},
+        BadCase{"UnknownSecurityKey", "host = h\n[security]\npublic_key = x\n", {}, {"@:5", "public_key"}},
+        BadCase{"EnvironmentKeyNotBase64", "host = h\n", {{"UPDATER_PUBLIC_KEYS", "abc"}},
+                {"UPDATER_PUBLIC_KEYS", "\"abc\"", "base64"}},
+        BadCase{"EnvironmentKeyWithControlCharacter", "host = h\n", {{"UPDATER_PUBLIC_KEYS", "ab\x01"}},
+                {"UPDATER_PUBLIC_KEYS", "znak sterujący"}}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsTest, KeyOutsideASectionIsNamed)

@@ -1,17 +1,25 @@
 #include "command_line.h"
 
+#include <chrono>
 #include <exception>
+#include <optional>
 
+#include "key_file.h"
 #include "publish_error.h"
 #include "publisher.h"
 #include "release_checksum.h"
+#include "release_statement.h"
 #include "run_error.h"
+#include "signature_verifier.h"
 
 namespace updater {
 namespace {
 
 const char* const kUsage =
     "Usage: mkrelease SOURCE_DIR OUT_DIR\n"
+    "       mkrelease --key PRIVATE_KEY_FILE [--sequence N] [--expires DAYS]\n"
+    "                 SOURCE_DIR OUT_DIR\n"
+    "       mkrelease keygen PRIVATE_KEY_FILE\n"
     "       mkrelease --checksum FILE\n"
     "       mkrelease --help\n"
     "\n"
@@ -32,6 +40,18 @@ const char* const kUsage =
     "A client lacking more than 101 of the files cannot take the update: a larger\n"
     "release is published with a warning.\n"
     "\n"
+    "Signed releases:\n"
+    "  keygen PRIVATE_KEY_FILE  make an Ed25519 key pair: write the private key\n"
+    "                    (PEM, mode 0600, never over an existing file) and print\n"
+    "                    the public key, one line of base64, for the clients'\n"
+    "                    [security] public_keys\n"
+    "  --key PRIVATE_KEY_FILE  also write OUT_DIR/qv_1/info.sig, the release\n"
+    "                    statement signed with the key: the size and SHA-256 of\n"
+    "                    info.dat and of every archive\n"
+    "  --sequence N      the release's sequence number (default: the time in UTC\n"
+    "                    as yyyymmddhhmmss); never lower than a release before it\n"
+    "  --expires DAYS    clients refuse the statement DAYS days from now\n"
+    "\n"
     "  --checksum FILE   print the release checksum of FILE (0 to 99999)\n"
     "  --help            print this help\n"
     "\n"
@@ -47,6 +67,93 @@ int usageError(std::ostream& err, const std::string& message)
 bool isOption(const std::string& argument)
 {
     return argument.size() > 1 && argument[0] == '-';
+}
+
+// The longest --expires: a statement then outlives any key.
+constexpr long kMaxExpiryDays = 36500;
+
+// What the command line asks to publish.
+struct PublishRequest {
+    std::vector<std::string> folders;
+    std::optional<std::string> keyFile;
+    std::optional<std::uint64_t> sequence;
+    std::optional<long> expiryDays;
+};
+
+// The value after option `arguments[i]`, moving `i` on to it.
+const std::string& optionValue(const std::vector<std::string>& arguments, std::size_t& i)
+{
+    if (i + 1 == arguments.size())
+        throw UsageError(arguments[i] + " needs a value");
+    return arguments[++i];
+}
+
+template <typename Value>
+void setOnce(std::optional<Value>& option, Value value, const std::string& name)
+{
+    if (option)
+        throw UsageError(name + " is given twice");
+    option = std::move(value);
+}
+
+PublishRequest parsePublishRequest(const std::vector<std::string>& arguments)
+{
+    PublishRequest request;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--key") {
+            setOnce(request.keyFile, optionValue(arguments, i), argument);
+        } else if (argument == "--sequence") {
+            const std::string& text = optionValue(arguments, i);
+            const auto sequence = canonicalDecimal(text, kMaxReleaseSequence);
+            if (!sequence)
+                throw UsageError("--sequence takes a whole number from 0 to " + std::to_string(kMaxReleaseSequence) +
+                                 " without leading zeros, not \"" + text + "\"");
+            setOnce(request.sequence, *sequence, argument);
+        } else if (argument == "--expires") {
+            const std::string& text = optionValue(arguments, i);
+            const auto days = canonicalDecimal(text, kMaxExpiryDays);
+            if (!days || *days == 0)
+                throw UsageError("--expires takes a whole number of days from 1 to " +
+                                 std::to_string(kMaxExpiryDays) + ", not \"" + text + "\"");
+            setOnce(request.expiryDays, static_cast<long>(*days), argument);
+        } else if (isOption(argument)) {
+            throw UsageError("unknown option " + argument);
+        } else {
+            request.folders.push_back(argument);
+        }
+    }
+    if (!request.keyFile && (request.sequence || request.expiryDays))
+        throw UsageError("--sequence and --expires go with --key");
+    if (request.folders.size() != 2)
+        throw UsageError("expected SOURCE_DIR and OUT_DIR");
+    return request;
+}
+
+int publish(const PublishRequest& request, std::ostream& err)
+{
+    if (!request.keyFile) {
+        publishRelease(request.folders[0], request.folders[1], err);
+        return kExitSuccess;
+    }
+    const UtcSeconds now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    ReleaseSigning signing{loadKeyFile(*request.keyFile, err), request.sequence.value_or(sequenceOfMoment(now)),
+                           std::nullopt};
+    if (request.expiryDays)
+        signing.expires = now + std::chrono::days{*request.expiryDays};
+    publishRelease(request.folders[0], request.folders[1], err, &signing);
+    return kExitSuccess;
+}
+
+int keygen(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+{
+    if (arguments.size() != 2 || isOption(arguments[1]))
+        return usageError(err, "keygen takes one file, the private key's");
+    const PublicKey key = makeKeyFile(arguments[1]);
+    out << publicKeyToBase64(key) << "\n" << std::flush;
+    err << "mkrelease: the private key is in " << arguments[1]
+        << "; keep it secret. Give the clients the public key above ([security] public_keys).\n";
+    return kExitSuccess;
 }
 
 }  // namespace
@@ -66,18 +173,16 @@ int runMkrelease(const std::vector<std::string>& arguments, std::ostream& out, s
             out << releaseChecksum(arguments[1]) << "\n" << std::flush;
             return kExitSuccess;
         }
-        for (const auto& argument : arguments) {
-            if (isOption(argument))
-                return usageError(err, "unknown option " + argument);
-        }
-        if (arguments.size() != 2)
-            return usageError(err, "expected SOURCE_DIR and OUT_DIR");
-        publishRelease(arguments[0], arguments[1], err);
-        return kExitSuccess;
+        if (!arguments.empty() && arguments[0] == "keygen")
+            return keygen(arguments, out, err);
+        return publish(parsePublishRequest(arguments), err);
     } catch (const UsageError& error) {
         return usageError(err, error.what());
     } catch (const PublishError& error) {
-        err << "mkrelease: nothing published:\n" << error.what() << "\n";
+        if (!arguments.empty() && arguments[0] == "keygen")
+            err << "mkrelease: no key made: " << error.what() << "\n";
+        else
+            err << "mkrelease: nothing published:\n" << error.what() << "\n";
         return kExitRefused;
     } catch (const RunError& error) {
         err << "mkrelease: " << error.description() << "\n";

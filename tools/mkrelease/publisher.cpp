@@ -8,6 +8,9 @@
 #include "output_folder.h"
 #include "publish_error.h"
 #include "release_plan.h"
+#include "release_statement.h"
+#include "run_error.h"
+#include "sha256.h"
 
 namespace updater {
 namespace {
@@ -15,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kReleaseFolder = "qv_1";
+const std::string kStatementFileName = "info.sig";
 
 // Whether `inner` lies in `outer` or is `outer` itself; both canonical.
 bool liesIn(const fs::path& inner, const fs::path& outer)
@@ -51,19 +55,45 @@ std::string joinedLines(const std::vector<std::string>& lines)
     return text;
 }
 
+// Refuses a sequence below that of the statement already published in `out`:
+// every client that installed that release would refuse this one.
+void checkSequenceGoesOn(const fs::path& out, const ReleaseSigning& signing, std::ostream& log)
+{
+    const fs::path published = out / kReleaseFolder / kStatementFileName;
+    const auto previous = publishedSequence(published, log);
+    if (previous && signing.sequence < *previous)
+        throw PublishError("the release sequence " + std::to_string(signing.sequence) + " is lower than " +
+                           std::to_string(*previous) + ", that of the release already in " + published.string() +
+                           "; clients that installed that release would refuse this one (--sequence " +
+                           std::to_string(*previous) + " or higher)");
+}
+
 }  // namespace
 
-void publishRelease(const fs::path& source, const fs::path& out, std::ostream& log)
+void publishRelease(const fs::path& source, const fs::path& out, std::ostream& log, const ReleaseSigning* signing)
 {
     const fs::path realSource = checkedSource(source, out);
     const std::vector<ReleaseEntry> entries = planRelease(realSource);
     const std::string manifest = manifestBytes(entries);
 
     std::vector<std::string> outputs{kReleaseFolder + "/" + kManifestFileName};
-    for (const auto& entry : entries)
+    std::vector<std::string> archives;
+    for (const auto& entry : entries) {
         outputs.push_back(kReleaseFolder + "/" + entry.archive);
+        archives.push_back(entry.archive);
+    }
+    if (signing != nullptr) {
+        outputs.push_back(kReleaseFolder + "/" + kStatementFileName);
+        checkStatementFits(archives);
+    }
     if (auto obstacles = outputObstacles(out, outputs); !obstacles.empty())
         throw PublishError(joinedLines(obstacles));
+    if (signing != nullptr)
+        checkSequenceGoesOn(out, *signing, log);
+    else if (fs::exists(fs::symlink_status(out / kReleaseFolder / kStatementFileName)))
+        log << "mkrelease: warning: " << (out / kReleaseFolder / kStatementFileName).string()
+            << " is left from a signed release and will not match this one: clients with a public key will "
+               "refuse it. Publish with --key, or remove that file.\n";
 
     if (entries.empty())
         log << "mkrelease: warning: " << source.string() << " holds no files; the release is empty\n";
@@ -72,17 +102,29 @@ void publishRelease(const fs::path& source, const fs::path& out, std::ostream& l
             << kSelectionCapacity << " of them cannot take the update\n";
 
     OutputFolder folder(out);
+    std::map<std::string, FileFingerprint> stated;
     const std::size_t total = entries.size();
     for (std::size_t i = 0; i < total; ++i) {
         const ReleaseEntry& entry = entries[i];
         log << i + 1 << "/" << total << " " << entry.name << "\n" << std::flush;
         const std::string archive = kReleaseFolder + "/" + entry.archive;
         try {
-            writeArchive(folder.pinnedPath(archive),
-                         {entry.location.string(), entry.member, entry.permissions, entry.modified});
+            const std::string written = folder.pinnedPath(archive);
+            writeArchive(written, {entry.location.string(), entry.member, entry.permissions, entry.modified});
+            // Measured as written, so the statement vouches for these very bytes.
+            if (signing != nullptr)
+                stated[entry.archive] = fingerprintFile(written);
         } catch (const PublishError& error) {
             throw PublishError("cannot write " + archive + " for " + printableName(entry.path) + ": " + error.what());
+        } catch (const RunError& error) {
+            throw PublishError("cannot read back " + archive + ": " + error.description());
         }
+    }
+    // The statement is in place before info.dat: whoever reads the new
+    // manifest finds the statement that covers it.
+    if (signing != nullptr) {
+        stated[std::string(kManifestStatementPath)] = FileFingerprint{manifest.size(), sha256Of(manifest)};
+        folder.writeFile(kReleaseFolder + "/" + kStatementFileName, signedStatement(*signing, stated));
     }
     folder.writeFile(kReleaseFolder + "/" + kManifestFileName, manifest);
 }

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <ostream>
 
+#include "release_signing.h"
+
 namespace updater {
 
 // The most files a client can lack and still take an update: its selection
@@ -11,14 +13,18 @@ constexpr std::size_t kSelectionCapacity = 101;
 
 // Publishes every regular file below `source` for the update server:
 // `out`/qv_1/info.dat and one archive per file below qv_1, named by the file's
-// path in lower case plus ".zip" ("qv_1/data/x.dat.zip"). Everything is
-// checked before anything is written (planRelease, the output folder's
-// obstacles); then the archives are written, and info.dat last, so a client
-// never reads a manifest whose archives are missing. Archives of files no
-// longer in the release are left where they are. Nothing is written outside
-// `out`. Progress ("n/N name") and warnings go to `log`.
+// path in lower case plus ".zip" ("qv_1/data/x.dat.zip"). With `signing`, also
+// the signed release statement qv_1/info.sig, listing info.dat and every
+// archive with its size and SHA-256. Everything is checked before anything is
+// written (planRelease, the output folder's obstacles, a statement that would
+// not fit, a sequence below the one already published there); then the
+// archives are written, then info.sig, and info.dat last, so a client never
+// reads a manifest whose archives or statement are missing. Archives of files
+// no longer in the release are left where they are. Nothing is written
+// outside `out`. Progress ("n/N name") and warnings go to `log`.
 // Throws UsageError when `source` is no folder or the two folders overlap,
 // PublishError when the release is refused or cannot be written.
-void publishRelease(const std::filesystem::path& source, const std::filesystem::path& out, std::ostream& log);
+void publishRelease(const std::filesystem::path& source, const std::filesystem::path& out, std::ostream& log,
+                    const ReleaseSigning* signing = nullptr);
 
 }  // namespace updater
