@@ -11,7 +11,8 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     bool unattended = false;
-    int retries = 3;  // Retry answers per access prompt in unattended mode
+    bool check = false;  // only tell what would be updated (implies unattended)
+    int retries = 3;     // Retry answers per access prompt in unattended mode
 };
 
 // A command line that cannot be followed; the message says why.
@@ -20,10 +21,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Reads the arguments after the program name. Throws UsageError.
+// Reads the arguments after the program name. Throws UsageError, whose
+// message is Polish.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
+// The language of the texts for the user on the terminal: English when the
+// locale the environment chooses for messages (LC_ALL, else LC_MESSAGES,
+// else LANG) starts with "en", Polish otherwise, as the program speaks.
+enum class HelpLanguage { Polish, English };
+HelpLanguage helpLanguage(const char* lcAll, const char* lcMessages, const char* lang);
+
 // The text --help prints.
-std::string usageText();
+std::string usageText(HelpLanguage language = HelpLanguage::Polish);
+
+// The line after a usage error that points to --help.
+std::string seeHelpText(HelpLanguage language);
 
 }  // namespace updater

@@ -46,4 +46,12 @@ std::string boxJsonLine(std::string_view kind, std::string_view title, std::stri
     return "{\"kind\":" + jsonString(kind) + ",\"title\":" + jsonString(title) + ",\"text\":" + jsonString(text) + "}";
 }
 
+std::string pendingFileJsonLine(std::string_view name, std::string_view localVersion, std::string_view newVersion,
+                                bool missing)
+{
+    return "{\"name\":" + jsonString(name) + ",\"local_version\":" + jsonString(localVersion) +
+           ",\"new_version\":" + jsonString(newVersion) + ",\"reason\":" + jsonString(missing ? "missing" : "changed") +
+           "}";
+}
+
 }  // namespace updater

@@ -15,4 +15,9 @@ std::string jsonString(std::string_view text);
 // {"kind":"…","title":"…","text":"…"}, compact, keys in that order.
 std::string boxJsonLine(std::string_view kind, std::string_view title, std::string_view text);
 
+// One file a check found to update:
+// {"name":"…","local_version":"…","new_version":"…","reason":"missing"|"changed"}.
+std::string pendingFileJsonLine(std::string_view name, std::string_view localVersion, std::string_view newVersion,
+                                bool missing);
+
 }  // namespace updater

@@ -1,6 +1,7 @@
 #include <sys/prctl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
@@ -15,15 +16,17 @@ int main(int argc, char** argv)
     using namespace updater;
     // The password lives in this process's memory: no core dump may carry it.
     ::prctl(PR_SET_DUMPABLE, 0);
+    const HelpLanguage language =
+        helpLanguage(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
     CommandLine line;
     try {
         line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "updater: %s\nTry 'updater --help'.\n", error.what());
+        std::fprintf(stderr, "updater: %s\n%s\n", error.what(), seeHelpText(language).c_str());
         return kExitUsage;
     }
     if (line.help) {
-        std::fputs(usageText().c_str(), stdout);
+        std::fputs(usageText(language).c_str(), stdout);
         return 0;
     }
     if (line.version) {

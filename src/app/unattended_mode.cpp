@@ -6,6 +6,7 @@
 
 #include "folder_guard.h"
 #include "ftp_transfer_control.h"
+#include "json_line.h"
 #include "program_folder.h"
 #include "run_modes.h"
 #include "settings.h"
@@ -15,6 +16,28 @@
 #include "update_session.h"
 
 namespace updater {
+namespace {
+
+// What a check found: one JSON line per file that an update would replace.
+int reportCheck(const UpdateSession& session)
+{
+    const auto outcome = session.outcome();
+    if (outcome == RunOutcome::UpToDate)
+        return kExitCompleted;
+    if (outcome != RunOutcome::UpdateWaiting)
+        return kExitNotCompleted;
+    const SelectionList& selection = session.selection();
+    for (int i = 0; i < selection.count(); ++i) {
+        const SelectedFile& file = selection[i];
+        const std::string line =
+            pendingFileJsonLine(file.name, file.localVersion, file.newVersion, file.missing) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+    std::fflush(stdout);
+    return kExitUpdateWaiting;
+}
+
+}  // namespace
 
 int runUnattended(int& argc, char** argv, const CommandLine& line, const std::string& programFolder)
 {
@@ -50,7 +73,8 @@ int runUnattended(int& argc, char** argv, const CommandLine& line, const std::st
         wait.windowGone();
     });
     NoNotesViewer notes;
-    UpdateSession session(programFolder, settings, control, wait, window, window, window, notes);
+    const UpdateRun::Mode mode = line.check ? UpdateRun::Mode::CheckOnly : UpdateRun::Mode::Update;
+    UpdateSession session(programFolder, settings, control, wait, window, window, window, notes, mode);
     SignalWatcher stopSignals([&] { window.closeWindow(); });
 
     QTimer::singleShot(0, &app, [&] {
@@ -60,6 +84,8 @@ int runUnattended(int& argc, char** argv, const CommandLine& line, const std::st
         app.quit();
     });
     app.exec();
+    if (line.check)
+        return reportCheck(session);
     return session.completed() ? kExitCompleted : kExitNotCompleted;
 }
 

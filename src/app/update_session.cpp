@@ -26,7 +26,8 @@ struct UpdateSession::Parts {
 
 UpdateSession::UpdateSession(const std::string& programFolder, const Settings& settings,
                              FtpTransferControl& control, TransferWaitLoop& wait, WindowServices& window,
-                             StatusLine& statusLine, OkButton& okButton, NotesViewer& notes)
+                             StatusLine& statusLine, OkButton& okButton, NotesViewer& notes,
+                             UpdateRun::Mode mode)
     : parts_(std::make_unique<Parts>())
 {
     control.setProgramFolder(programFolder);
@@ -41,9 +42,10 @@ UpdateSession::UpdateSession(const std::string& programFolder, const Settings& s
     const RunServices services{window,  parts_->files,     parts_->files, parts_->records, control,
                                    wait,    parts_->unzipper, notes};
     parts_->action = std::make_unique<OkAction>(window, okButton, wait, control, control, settings.connection,
-                                                [this, services, programFolder] {
-                                                    UpdateRun run(services, programFolder);
+                                                [this, services, programFolder, mode] {
+                                                    UpdateRun run(services, programFolder, mode);
                                                     outcome_ = run.run();
+                                                    selection_ = run.selection();
                                                     ran_ = true;
                                                 });
 }

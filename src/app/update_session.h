@@ -1,10 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "error_regimes.h"
 #include "notes_viewer.h"
+#include "selection_list.h"
+#include "update_run.h"
 
 namespace updater {
 
@@ -20,9 +23,10 @@ struct Settings;
 // the file services and the OK action that runs the update.
 class UpdateSession {
 public:
+    // `mode`: the whole update, or a check that stops after the selection.
     UpdateSession(const std::string& programFolder, const Settings& settings, FtpTransferControl& control,
                   TransferWaitLoop& wait, WindowServices& window, StatusLine& statusLine, OkButton& okButton,
-                  NotesViewer& notes);
+                  NotesViewer& notes, UpdateRun::Mode mode = UpdateRun::Mode::Update);
     ~UpdateSession();
 
     // The OK action; returns when it has ended.
@@ -31,11 +35,19 @@ public:
     // Whether an update ran and reported "Aktualizacja zakończona".
     bool completed() const { return ran_ && outcome_ == RunOutcome::Completed; }
 
+    // How the run ended; nothing when it never ran (the OK action failed
+    // first, or the window went away).
+    std::optional<RunOutcome> outcome() const { return ran_ ? std::optional(outcome_) : std::nullopt; }
+
+    // The files the run selected, once it has run.
+    const SelectionList& selection() const { return selection_; }
+
 private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
     bool ran_ = false;
     RunOutcome outcome_ = RunOutcome::StoppedOnError;
+    SelectionList selection_;
 };
 
 // Shows nothing: the unattended mode starts no viewer.

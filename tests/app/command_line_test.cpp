@@ -22,13 +22,14 @@ struct AcceptedLine {
 
 std::ostream& operator<<(std::ostream& out, const AcceptedLine& c) { return out << c.name; }
 
-CommandLine line(bool help, bool version, bool unattended, int retries)
+CommandLine line(bool help, bool version, bool unattended, int retries, bool check = false)
 {
     CommandLine result;
     result.help = help;
     result.version = version;
     result.unattended = unattended;
     result.retries = retries;
+    result.check = check;
     return result;
 }
 
@@ -42,6 +43,7 @@ TEST_P(AcceptedCommandLine, IsReadAsAsked)
     EXPECT_EQ(got.version, want.version);
     EXPECT_EQ(got.unattended, want.unattended);
     EXPECT_EQ(got.retries, want.retries);
+    EXPECT_EQ(got.check, want.check);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -57,7 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedLine{"RetriesBeforeUnattended", {"--retries", "2", "--unattended"}, line(false, false, true, 2)},
         AcceptedLine{"ZeroRetriesCancelsAtOnce", {"--unattended", "--retries=0"}, line(false, false, true, 0)},
         AcceptedLine{"MostRetries", {"--unattended", "--retries", "1000"}, line(false, false, true, 1000)},
-        AcceptedLine{"HelpWithRetries", {"--help", "--retries", "1"}, line(true, false, false, 1)}),
+        AcceptedLine{"HelpWithRetries", {"--help", "--retries", "1"}, line(true, false, false, 1)},
+        AcceptedLine{"CheckIsUnattended", {"--check"}, line(false, false, true, 3, true)},
+        AcceptedLine{"CheckWithUnattended", {"--unattended", "--check"}, line(false, false, true, 3, true)}),
     [](const ::testing::TestParamInfo<AcceptedLine>& info) { return std::string(info.param.name); });
 
 struct RefusedLine {
@@ -94,8 +98,43 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedLine{"RetriesEmpty", {"--unattended", "--retries="}, "\"\""},
         RefusedLine{"RetriesTooMany", {"--unattended", "--retries", "1001"}, "\"1001\""},
         RefusedLine{"RetriesOverflow", {"--unattended", "--retries", "99999999999999999999"}, "99999999999999999999"},
-        RefusedLine{"RetriesWithoutUnattended", {"--retries", "1"}, "--unattended"}),
+        RefusedLine{"RetriesWithoutUnattended", {"--retries", "1"}, "--unattended"},
+        RefusedLine{"RetriesWithCheck", {"--check", "--retries", "1"}, "--check"}),
     [](const ::testing::TestParamInfo<RefusedLine>& info) { return std::string(info.param.name); });
+
+TEST(HelpLanguage, IsEnglishOnlyWhereTheLocaleForMessagesIsEnglish)
+{
+    struct Case {
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        HelpLanguage expected;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, HelpLanguage::Polish},
+        {nullptr, nullptr, "pl_PL.UTF-8", HelpLanguage::Polish},
+        {nullptr, nullptr, "en_GB.UTF-8", HelpLanguage::English},
+        {nullptr, nullptr, "C.UTF-8", HelpLanguage::Polish},
+        {nullptr, "pl_PL.UTF-8", "en_US.UTF-8", HelpLanguage::Polish},
+        {"en_US.UTF-8", "pl_PL.UTF-8", "pl_PL.UTF-8", HelpLanguage::English},
+        {"", "", "en", HelpLanguage::English},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(helpLanguage(c.lcAll, c.lcMessages, c.lang), c.expected)
+            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " " << (c.lang ? c.lang : "-");
+}
+
+TEST(UsageText, SaysEveryOptionAndExitStatusInEitherLanguage)
+{
+    for (const HelpLanguage language : {HelpLanguage::Polish, HelpLanguage::English}) {
+        const std::string text = usageText(language);
+        for (const char* word : {"--unattended", "--retries", "--check", "--help", "--version", "updater.log",
+                                 "UPDATER_PUBLIC_KEYS", " 3 "})
+            EXPECT_THAT(text, HasSubstr(word)) << (language == HelpLanguage::English ? "English" : "Polish");
+    }
+    EXPECT_THAT(usageText(HelpLanguage::Polish), HasSubstr("Kod wyjścia"));
+    EXPECT_THAT(usageText(HelpLanguage::English), HasSubstr("Exit status"));
+}
 
 }  // namespace
 }  // namespace updater
