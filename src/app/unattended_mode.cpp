@@ -7,6 +7,7 @@
 #include "folder_guard.h"
 #include "ftp_transfer_control.h"
 #include "json_line.h"
+#include "session_log.h"
 #include "program_folder.h"
 #include "run_modes.h"
 #include "settings.h"
@@ -74,7 +75,11 @@ int runUnattended(int& argc, char** argv, const CommandLine& line, const std::st
     });
     NoNotesViewer notes;
     const UpdateRun::Mode mode = line.check ? UpdateRun::Mode::CheckOnly : UpdateRun::Mode::Update;
-    UpdateSession session(programFolder, settings, control, wait, window, window, window, notes, mode);
+    const std::unique_ptr<RunLog> log = openSessionLog(programFolder, settings);
+    logStart(*log, settings, line.check ? "sprawdzenie (--check)" : "bez okna (--unattended)");
+    if (guard.recoveryLine())
+        log->note(*guard.recoveryLine());
+    UpdateSession session(programFolder, settings, control, wait, window, window, window, notes, *log, mode);
     SignalWatcher stopSignals([&] { window.closeWindow(); });
 
     QTimer::singleShot(0, &app, [&] {
@@ -84,9 +89,9 @@ int runUnattended(int& argc, char** argv, const CommandLine& line, const std::st
         app.quit();
     });
     app.exec();
-    if (line.check)
-        return reportCheck(session);
-    return session.completed() ? kExitCompleted : kExitNotCompleted;
+    const int status = line.check ? reportCheck(session) : session.completed() ? kExitCompleted : kExitNotCompleted;
+    logEnd(*log, status);
+    return status;
 }
 
 }  // namespace updater

@@ -4,6 +4,7 @@
 
 #include "ftp_transfer_control.h"
 #include "local_durable_files.h"
+#include "logging_window.h"
 #include "local_file_system.h"
 #include "ok_action.h"
 #include "settings.h"
@@ -18,6 +19,7 @@ struct UpdateSession::Parts {
     LocalFileSystem files;
     LocalDurableFiles records;
     ZipExtractor unzipper;
+    std::unique_ptr<LoggingWindow> logged;
     std::unique_ptr<StateDisplay> display;
     std::unique_ptr<OkAction> action;
     QMetaObject::Connection stateConnection;
@@ -26,12 +28,14 @@ struct UpdateSession::Parts {
 
 UpdateSession::UpdateSession(const std::string& programFolder, const Settings& settings,
                              FtpTransferControl& control, TransferWaitLoop& wait, WindowServices& window,
-                             StatusLine& statusLine, OkButton& okButton, NotesViewer& notes,
+                             StatusLine& statusLine, OkButton& okButton, NotesViewer& notes, RunLog& log,
                              UpdateRun::Mode mode)
     : parts_(std::make_unique<Parts>())
 {
+    parts_->logged = std::make_unique<LoggingWindow>(window, statusLine, log);
+    WindowServices& shown = *parts_->logged;
     control.setProgramFolder(programFolder);
-    parts_->display = std::make_unique<StateDisplay>(control, statusLine, window);
+    parts_->display = std::make_unique<StateDisplay>(control, *parts_->logged, shown);
     parts_->stateConnection = QObject::connect(&control, &FtpTransferControl::stateChanged,
                                                [display = parts_->display.get()](int state) {
                                                    display->onStateChanged(state);
@@ -39,9 +43,9 @@ UpdateSession::UpdateSession(const std::string& programFolder, const Settings& s
     // The wait ends as soon as a command is over, not only at the next tick.
     parts_->idleConnection = QObject::connect(&control, &FtpTransferControl::idle, [&wait] { wait.tickNow(); });
 
-    const RunServices services{window,  parts_->files,     parts_->files, parts_->records, control,
-                                   wait,    parts_->unzipper, notes};
-    parts_->action = std::make_unique<OkAction>(window, okButton, wait, control, control, settings.connection,
+    const RunServices services{shown, parts_->files,    parts_->files, parts_->records, control,
+                               wait,  parts_->unzipper, notes,         log};
+    parts_->action = std::make_unique<OkAction>(shown, okButton, wait, control, control, settings.connection,
                                                 [this, services, programFolder, mode] {
                                                     UpdateRun run(services, programFolder, mode);
                                                     outcome_ = run.run();

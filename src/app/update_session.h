@@ -6,6 +6,7 @@
 
 #include "error_regimes.h"
 #include "notes_viewer.h"
+#include "run_log.h"
 #include "selection_list.h"
 #include "update_run.h"
 
@@ -24,9 +25,10 @@ struct Settings;
 class UpdateSession {
 public:
     // `mode`: the whole update, or a check that stops after the selection.
+    // What the user is shown, and what the run does, goes into `log` too.
     UpdateSession(const std::string& programFolder, const Settings& settings, FtpTransferControl& control,
                   TransferWaitLoop& wait, WindowServices& window, StatusLine& statusLine, OkButton& okButton,
-                  NotesViewer& notes, UpdateRun::Mode mode = UpdateRun::Mode::Update);
+                  NotesViewer& notes, RunLog& log, UpdateRun::Mode mode = UpdateRun::Mode::Update);
     ~UpdateSession();
 
     // The OK action; returns when it has ended.

@@ -4,6 +4,7 @@
 #include "process_notes_viewer.h"
 #include "program_folder.h"
 #include "run_modes.h"
+#include "session_log.h"
 #include "update_session.h"
 #include "window_notes_viewer.h"
 #include "updater_version.h"
@@ -18,6 +19,8 @@ WindowProgram::WindowProgram(std::string programFolder, std::map<std::string, st
     QObject::connect(&window_, &UpdaterWindow::unloaded, &window_, [this] {
         wait_.windowGone();
         const auto end = [this] {
+            if (log_)
+                logEnd(*log_, exitStatus());
             if (onEnd_)
                 onEnd_();
         };
@@ -55,8 +58,12 @@ bool WindowProgram::load()
     } else {
         notes_ = std::make_unique<ProcessNotesViewer>(settings_.notesViewer);
     }
+    log_ = openSessionLog(programFolder_, settings_);
+    logStart(*log_, settings_, "okno");
+    if (guard_.recoveryLine())
+        log_->note(*guard_.recoveryLine());
     session_ = std::make_unique<UpdateSession>(programFolder_, settings_, control_, wait_, window_,
-                                               window_.statusLine(), window_.okButton(), *notes_);
+                                               window_.statusLine(), window_.okButton(), *notes_, *log_);
     if (guard_.recoveryLine())
         window_.setProgressLine(*guard_.recoveryLine());
     return true;

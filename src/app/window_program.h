@@ -15,6 +15,7 @@ namespace updater {
 
 class MessageBoxService;
 class NotesViewer;
+class RunLog;
 class UpdateSession;
 class WindowNotesViewer;
 
@@ -67,6 +68,7 @@ private:
     TransferWaitLoop wait_{control_};
     UpdaterWindow window_;
     Settings settings_;
+    std::unique_ptr<RunLog> log_;
     std::unique_ptr<NotesViewer> notes_;
     WindowNotesViewer* ownNotes_ = nullptr;  // notes_, when it is the updater's own window
     std::unique_ptr<UpdateSession> session_;

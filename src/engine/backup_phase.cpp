@@ -42,10 +42,13 @@ void backUpCurrentFiles(RunState& run)
         // The current file is deleted only once it is safe in the backup
         // folder; a Retry at the prompt tries the copy and the delete again.
         const auto copyAndDelete = [&] {
-            if (!entry.backedUp)
+            if (!entry.backedUp) {
                 entry.backedUp = run.regimes.ignoreErrors([&] { actions.keepReplacing(entry.currentPath, entry.backupPath); });
-            if (entry.backedUp)
-                run.regimes.ignoreErrors([&] { actions.deleteFile(entry.currentPath); });
+                if (entry.backedUp)
+                    run.io.log.note("Kopia zapasowa: " + entry.backupPath);
+            }
+            if (entry.backedUp && run.regimes.ignoreErrors([&] { actions.deleteFile(entry.currentPath); }))
+                run.io.log.note("Usunięto: " + entry.currentPath);
         };
         copyAndDelete();
 
@@ -64,6 +67,7 @@ void backUpCurrentFiles(RunState& run)
                 // already deleted: they go back before the report. A failure
                 // to put one back reaches the OK action's handler.
                 undoApplyAndCloseJournal(run);
+                run.io.log.note("Przerwano na pytanie o dostęp; usunięte pliki wróciły na miejsce");
                 window.showBox(BoxKind::Error, "Aktualizacja nieudana", kAppTitle);
                 window.closeWindow();
                 throw RunEnd{RunOutcome::Refused};

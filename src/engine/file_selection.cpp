@@ -48,12 +48,16 @@ void selectFiles(RunState& run)
         const std::string local = RunPaths::join(run.paths.program, line->name);
         if (!files.exists(local)) {
             run.selection.append({line->name, line->checksum, true, "", newVersion});
+            run.io.log.note("Wybrany plik " + line->name + ": brak pliku lokalnego, nowa wersja \"" + newVersion + "\"");
             continue;
         }
         const std::string localVersion = files.versionText(local);
         const std::string key = localKey(line->name, localVersion, files.modificationTime(local));
-        if (key != line->lineKey)
+        if (key != line->lineKey) {
             run.selection.append({line->name, line->checksum, false, localVersion, newVersion});
+            run.io.log.note("Wybrany plik " + line->name + ": wersja lokalna \"" + localVersion + "\", nowa wersja \""
+                            + newVersion + "\"");
+        }
 
         if (line->name == kClientName)
             applyClientVersionGate(run, manifest, *line);

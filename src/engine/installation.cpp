@@ -8,8 +8,10 @@ void installNewFiles(RunState& run)
 {
     run.io.window.setProgressLine("Aktualizacja");
     writeApplyJournal(run, ApplyPhase::Installation);
-    for (EntryProgress& entry : run.entries)
+    for (EntryProgress& entry : run.entries) {
         run.io.actions.moveNoReplace(entry.stagedPath, entry.currentPath);
+        run.io.log.note("Zainstalowano: " + entry.currentPath);
+    }
     run.io.window.setProgressLine("Kasowanie zbędnych plików...");
 }
 
@@ -25,7 +27,9 @@ void rollBack(RunState& run)
     // was installed returns to the staging folder, a backed-up previous
     // version returns to its place. A move that fails ends the rollback and
     // leaves the journal for the next start.
+    run.io.log.note("Instalacja nie powiodła się; wycofywanie");
     undoApplyAndCloseJournal(run);
+    run.io.log.note("Wycofano: poprzednia wersja wróciła na miejsce");
     run.io.window.showBox(BoxKind::Error, "Aktualizacja nieudana", kAppTitle);
     throw RunEnd{RunOutcome::RolledBack};
 }

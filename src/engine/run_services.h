@@ -4,6 +4,7 @@
 #include "file_actions.h"
 #include "file_facts.h"
 #include "notes_viewer.h"
+#include "run_log.h"
 #include "transfer_control.h"
 #include "transfer_wait.h"
 #include "unzipper.h"
@@ -21,6 +22,7 @@ struct RunServices {
     TransferWait& wait;
     Unzipper& unzipper;
     NotesViewer& notes;
+    RunLog& log;
 };
 
 }  // namespace updater

@@ -203,6 +203,9 @@ ProcessOutcome UpdaterE2eTest::finish(UpdaterProcess& process, std::chrono::mill
     // a test expects; its text gives it away.
     for (const char* report : {"Sanitizer", "runtime error:"})
         EXPECT_EQ(outcome.err.find(report), std::string::npos) << "a sanitizer report:\n" << outcome.err;
+    if (!program_.empty()) {
+        EXPECT_EQ(readFileAt(program_ + "/updater.log").find(kPassword), std::string::npos) << "the password in the log";
+    }
     return outcome;
 }
 
@@ -230,9 +233,10 @@ std::map<std::string, FileState> UpdaterE2eTest::programFiles(const std::vector<
             it.disable_recursion_pending();
             continue;
         }
-        // The updater itself and its lock file, which stays once made, are
-        // not the program's files.
-        if (!it->is_regular_file() || relative == "updater" || relative == "updater.lock")
+        // The updater itself, its lock file and its log, which stay once
+        // made, are not the program's files.
+        if (!it->is_regular_file() || relative == "updater" || relative == "updater.lock" ||
+            relative.rfind("updater.log", 0) == 0)
             continue;
         struct stat facts {};
         stat(it->path().c_str(), &facts);

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <ostream>
 #include <random>
@@ -15,6 +16,7 @@
 namespace updater::e2e {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
@@ -103,7 +105,34 @@ TEST_F(UpdaterE2eTest, ANewFileInANewSubFolderLandsUnderItsArchiveMembersPath)
     EXPECT_EQ(outcome.exitStatus, 0);
     EXPECT_EQ(outcome.out, kCompletedLine + "\n");
     EXPECT_EQ(readProgramFile("raporty/wzór.txt"), "Wzór raportu\r\n");
-    EXPECT_THAT(filesBelow("."), ElementsAre("klient.exe", "raporty/wzór.txt", "updater", "updater.ini", "updater.lock"));
+    EXPECT_THAT(filesBelow("."), ElementsAre("klient.exe", "raporty/wzór.txt", "updater", "updater.ini", "updater.lock", "updater.log"));
+}
+
+// Every run appends to updater.log: who ran, against which server, what it
+// chose and did, and how it ended; never the password.
+TEST_F(UpdaterE2eTest, EachRunAppendsWhatItDidToTheLog)
+{
+    makeProgramFolder();
+    prepareUsualUpdate();
+
+    ASSERT_EQ(runUpdater({"--unattended"}).exitStatus, 0);
+    ASSERT_EQ(runUpdater({"--unattended"}).exitStatus, 0);
+
+    const std::string log = readProgramFile("updater.log");
+    const auto entries = lines(log);
+    std::vector<std::string> texts;
+    for (const std::string& entry : entries)
+        texts.push_back(entry.size() > 20 ? entry.substr(20) : entry);  // without the time
+    const std::string start = "Start: updater 1.3.10, bez okna (--unattended), serwer 127.0.0.1:" +
+                              std::to_string(server_->port()) + ", użytkownik Skarvel";
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), start), 2) << log;
+    for (const std::string& line : {std::string("Wybrany plik KLIENT.EXE: wersja lokalna \"6.1.0.25\", nowa wersja \"6.1.0.26\""),
+                                    "Kopia zapasowa: " + program_ + "/backup/klient.exe",
+                                    "Zainstalowano: " + program_ + "/klient.exe",
+                                    std::string("Komunikat (informacja, Aktualizacja oprogramowania): Aktualizacja zakończona"),
+                                    std::string("Koniec: kod wyjścia 0")})
+        EXPECT_THAT(texts, Contains(line)) << log;
+    EXPECT_EQ(entries.front().substr(4, 1), "-") << "each line starts with its time";
 }
 
 TEST_F(UpdaterE2eTest, AMajorVersionChangeIsRefusedWithTheExactTextAndTouchesNothing)

@@ -81,6 +81,9 @@ TEST_F(BackupAndRollback, AFailedInstallationRestoresTheProgramFolderExactly)
 
     EXPECT_EQ(runUpdate(), RunOutcome::RolledBack);
     EXPECT_EQ(boxTexts().back(), "Aktualizacja nieudana");
+    ASSERT_GE(log_.lines.size(), 2u);
+    EXPECT_EQ(log_.lines[log_.lines.size() - 2], "Instalacja nie powiodła się; wycofywanie");
+    EXPECT_EQ(log_.lines.back(), "Wycofano: poprzednia wersja wróciła na miejsce");
     EXPECT_EQ(window_.boxes.back().kind, BoxKind::Error);
     EXPECT_FALSE(window_.closed);
 

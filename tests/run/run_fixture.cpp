@@ -94,10 +94,14 @@ void RunFixture::writeManifest()
     test::writeBytes(server_ + "/qv_1/info.dat", text);
 }
 
+RunServices RunFixture::services()
+{
+    return RunServices{window_, files_, files_, files_, transfer_, transfer_, unzipper_, notes_, log_};
+}
+
 RunOutcome RunFixture::runUpdate()
 {
-    const RunServices services{window_, files_, files_, files_, transfer_, transfer_, unzipper_, notes_};
-    return UpdateRun(services, program_).run();
+    return UpdateRun(services(), program_).run();
 }
 
 std::map<std::string, std::string> RunFixture::snapshot(const std::vector<std::string>& skip) const

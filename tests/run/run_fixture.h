@@ -11,6 +11,7 @@
 #include "faulty_file_system.h"
 #include "folder_transfer.h"
 #include "local_file_system.h"
+#include "recording_log.h"
 #include "recording_notes_viewer.h"
 #include "recording_window.h"
 #include "unflushed_record_files.h"
@@ -42,6 +43,8 @@ public:
     void writeManifest();
 
     RunOutcome runUpdate();
+    // The services of a run: the stand-ins below.
+    RunServices services();
 
     // Every file below the program folder (relative name → content), leaving
     // out the given folders.
@@ -64,6 +67,7 @@ public:
     FolderTransfer transfer_{""};
     RecordingWindow window_;
     RecordingNotesViewer notes_;
+    RecordingLog log_;
 };
 
 }  // namespace updater::testing

@@ -149,14 +149,33 @@ TEST_F(UpdateRunTest, SelectsMissingAndDifferingFilesOnly)
     EXPECT_EQ(fetched, expected);
 }
 
+// The run writes down what it selected, kept, deleted and installed.
+TEST_F(UpdateRunTest, TheLogTellsWhatTheRunSelectedKeptAndInstalled)
+{
+    prepareRelease();
+    ASSERT_EQ(runUpdate(), RunOutcome::Completed);
+    const std::vector<std::string> expected = {
+        "Wybrany plik KLIENT.EXE: wersja lokalna \"6.1.0.25\", nowa wersja \"6.1.0.26\"",
+        "Wybrany plik A.DLL: wersja lokalna \"\", nowa wersja \"\"",
+        "Wybrany plik DANE\\NOWY.DAT: brak pliku lokalnego, nowa wersja \"\"",
+        "Kopia zapasowa: " + program_ + "/backup/klient.exe",
+        "Usunięto: " + program_ + "/klient.exe",
+        "Kopia zapasowa: " + program_ + "/backup/a.dll",
+        "Usunięto: " + program_ + "/a.dll",
+        "Zainstalowano: " + program_ + "/klient.exe",
+        "Zainstalowano: " + program_ + "/a.dll",
+        "Zainstalowano: " + program_ + "/Dane/Nowy.dat",
+    };
+    EXPECT_EQ(log_.lines, expected);
+}
+
 // A check runs up to the selection: it says what would be updated and why,
 // and changes nothing in the program folder but the staging folder.
 TEST_F(UpdateRunTest, ACheckReportsTheSelectionAndChangesNothing)
 {
     prepareRelease();
     const auto before = snapshot({"upd"});
-    const RunServices services{window_, files_, files_, files_, transfer_, transfer_, unzipper_, notes_};
-    UpdateRun check(services, program_, UpdateRun::Mode::CheckOnly);
+    UpdateRun check(services(), program_, UpdateRun::Mode::CheckOnly);
 
     EXPECT_EQ(check.run(), RunOutcome::UpdateWaiting);
 
@@ -177,7 +196,7 @@ TEST_F(UpdateRunTest, ACheckReportsTheSelectionAndChangesNothing)
     EXPECT_FALSE(window_.closed);
 
     ASSERT_EQ(runUpdate(), RunOutcome::Completed);
-    UpdateRun again(services, program_, UpdateRun::Mode::CheckOnly);
+    UpdateRun again(services(), program_, UpdateRun::Mode::CheckOnly);
     EXPECT_EQ(again.run(), RunOutcome::UpToDate);
     EXPECT_EQ(again.selection().count(), 0);
 }
