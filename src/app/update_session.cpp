@@ -5,6 +5,7 @@
 #include "ftp_transfer_control.h"
 #include "local_durable_files.h"
 #include "logging_window.h"
+#include "release_crypto.h"
 #include "local_file_system.h"
 #include "ok_action.h"
 #include "settings.h"
@@ -19,6 +20,9 @@ struct UpdateSession::Parts {
     LocalFileSystem files;
     LocalDurableFiles records;
     ZipExtractor unzipper;
+    OpenSslSignatureVerifier verifier;
+    OpenSslFileFingerprinter fingerprints;
+    std::unique_ptr<ReleaseSigning> signing;
     std::unique_ptr<LoggingWindow> logged;
     std::unique_ptr<StateDisplay> display;
     std::unique_ptr<OkAction> action;
@@ -43,8 +47,11 @@ UpdateSession::UpdateSession(const std::string& programFolder, const Settings& s
     // The wait ends as soon as a command is over, not only at the next tick.
     parts_->idleConnection = QObject::connect(&control, &FtpTransferControl::idle, [&wait] { wait.tickNow(); });
 
+    parts_->signing = std::make_unique<ReleaseSigning>(ReleaseSigning{
+        settings.publicKeys, parts_->verifier, parts_->fingerprints,
+        [] { return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()); }});
     const RunServices services{shown, parts_->files,    parts_->files, parts_->records, control,
-                               wait,  parts_->unzipper, notes,         log};
+                               wait,  parts_->unzipper, notes,         log,             *parts_->signing};
     parts_->action = std::make_unique<OkAction>(shown, okButton, wait, control, control, settings.connection,
                                                 [this, services, programFolder, mode] {
                                                     UpdateRun run(services, programFolder, mode);

@@ -1,4 +1,5 @@
 #include "apply_record.h"
+#include "installed_release.h"
 #include "phases.h"
 
 namespace updater {
@@ -15,6 +16,14 @@ void cleanUpAndComplete(RunState& run)
     // refuses is a run-time error; the journal stays and the next start puts
     // the previous version back.
     run.regimes.stopOnError([&] { closeApplyJournal(run); });
+    // The release now installed is the one an older signed release must not
+    // replace. A record that cannot be written weakens only that check.
+    if (run.release) {
+        const bool recorded = run.regimes.ignoreErrors(
+            [&] { InstalledReleaseRecord(run.io.durable, run.paths.program).recordInstalled(run.release->sequence()); });
+        if (!recorded)
+            io.log.note("Nie zapisano numeru zainstalowanego wydania");
+    }
 
     for (const std::string& folder : {run.paths.scratch, run.paths.staging}) {
         bool anyFile = true;  // a test that fails lets the delete run

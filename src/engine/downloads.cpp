@@ -1,4 +1,5 @@
 #include "phases.h"
+#include "release_check.h"
 #include "run_error.h"
 #include "text_case.h"
 
@@ -41,6 +42,10 @@ void downloadArchives(RunState& run)
         const std::string& name = run.selection[i].name;
         run.io.window.setProgressLine("Pobieram plik " + name);
         makeStagingFoldersFor(run, name);
+        // A signed release names every archive with its size: one it does
+        // not list is not even fetched.
+        if (run.release)
+            statedSize(*run.release, archiveStatementPath(name));
 
         run.io.wait.clearDone();
         const std::string command =
@@ -52,6 +57,9 @@ void downloadArchives(RunState& run)
             cancelAndStopTicks(run);  // a failed download leaves the timer enabled
             run.refuse("Błąd pobrania pliku " + name);
         }
+        // Every archive is checked as it arrives, so that nothing in the
+        // program folder changes for a release that is not the one signed.
+        checkSignedArchive(run, i);
     }
     stopTransfers(run);
 }

@@ -12,6 +12,10 @@ namespace updater {
 void checkClientProgram(RunState& run);
 // Preparation: the staging folder emptied, the manifest fetched.
 void emptyStagingAndFetchManifest(RunState& run);
+// With keys configured: the signed release statement fetched and checked
+// against the keys, the clock, the release installed last and the fetched
+// manifest, before the manifest is read.
+void verifyReleaseStatement(RunState& run);
 // Manifest reading, file selection and the client version gate.
 void selectFiles(RunState& run);
 // One archive per selected file into the staging folder; the transfers stop.
@@ -19,6 +23,9 @@ void downloadArchives(RunState& run);
 // No transfer follows: the transfer control is cancelled, the poll timer
 // stopped.
 void stopTransfers(RunState& run);
+// With a verified statement: the archive of entry `index` is the one the
+// statement names, by size and SHA-256.
+void checkSignedArchive(RunState& run, int index);
 // Underscore copies, unpacking and checksum verification.
 void unpackAndVerify(RunState& run);
 // The journal of the apply written, before anything is destroyed.

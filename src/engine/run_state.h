@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "apply_journal.h"
 #include "error_regimes.h"
+#include "release_check.h"
 #include "run_paths.h"
 #include "run_services.h"
 #include "selection_list.h"
@@ -32,6 +34,7 @@ struct RunState {
     VersionPair clientVersion;
     SelectionList selection;
     std::vector<EntryProgress> entries;  // one per selected file, once unpacking starts
+    std::optional<VerifiedRelease> release;  // the signed statement, when keys are configured
     ApplyJournal journal;                // what the apply changes, once it has begun
     bool journalWritten = false;
 

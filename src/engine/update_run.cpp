@@ -32,6 +32,7 @@ RunOutcome UpdateRun::runPhases(RunState& state)
     if (mode_ == Mode::CheckOnly) {
         regime.stopOnError([&] {
             emptyStagingAndFetchManifest(state);
+            verifyReleaseStatement(state);
             selectFiles(state);
             stopTransfers(state);
         });
@@ -41,6 +42,7 @@ RunOutcome UpdateRun::runPhases(RunState& state)
 
     regime.stopOnError([&] {
         emptyStagingAndFetchManifest(state);
+        verifyReleaseStatement(state);
         selectFiles(state);
         downloadArchives(state);
         unpackAndVerify(state);

@@ -14,6 +14,8 @@
 #include "recording_log.h"
 #include "recording_notes_viewer.h"
 #include "recording_window.h"
+#include "release_crypto.h"
+#include "release_signing.h"
 #include "unflushed_record_files.h"
 #include "update_run.h"
 #include "zip_extractor.h"
@@ -68,6 +70,11 @@ public:
     RecordingWindow window_;
     RecordingNotesViewer notes_;
     RecordingLog log_;
+    OpenSslSignatureVerifier verifier_;
+    OpenSslFileFingerprinter fingerprints_;
+    // No key: signed releases are off unless a test sets keys.
+    ReleaseSigning signing_{{}, verifier_, fingerprints_,
+                            [] { return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()); }};
 };
 
 }  // namespace updater::testing

@@ -1,0 +1,40 @@
+#include "bounded_read.h"
+#include "installed_release.h"
+#include "phases.h"
+#include "release_refusal.h"
+#include "release_statement.h"
+
+namespace updater {
+
+void verifyReleaseStatement(RunState& run)
+{
+    const ReleaseSigning& signing = run.io.signing;
+    if (!signing.required())
+        return;
+    const std::string statementPath = RunPaths::join(run.paths.staging, "info.sig");
+    run.io.wait.clearDone();
+    run.io.transfer.execute("", "GET " + std::string(kStatementRemotePath) + " \"" + statementPath + "\"");
+    run.io.wait.waitForTransfer();
+    if (!run.io.files.exists(statementPath))
+        throw ReleaseRefusal::noStatement();
+
+    // One byte more than a statement may hold lets the reader see that it
+    // is too large, without taking in whatever else was sent.
+    const std::string bytes = readAtMost(*run.io.files.openForReading(statementPath), kMaxStatementSize + 1);
+    const InstalledReleaseRecord installed(run.io.durable, run.paths.program);
+    run.release = checkReleaseStatement(bytes, signing.keys, signing.verifier, signing.now(),
+                                        installed.highestInstalled(),
+                                        signing.fingerprints.fingerprint(run.io.files.resolve(run.paths.manifest)));
+    run.io.log.note("Podpis wydania sprawdzony: wydanie " + std::to_string(run.release->sequence()));
+}
+
+void checkSignedArchive(RunState& run, int index)
+{
+    if (!run.release)
+        return;
+    const std::string& name = run.selection[index].name;
+    const std::string archive = run.io.files.resolve(RunPaths::join(run.paths.staging, name + ".zip"));
+    checkDownloadedFile(*run.release, archiveStatementPath(name), run.io.signing.fingerprints.fingerprint(archive));
+}
+
+}  // namespace updater
