@@ -22,7 +22,7 @@ struct UpdateSession::Parts {
     ZipExtractor unzipper;
     OpenSslSignatureVerifier verifier;
     OpenSslFileFingerprinter fingerprints;
-    std::unique_ptr<ReleaseSigning> signing;
+    std::unique_ptr<ReleaseTrust> signing;
     std::unique_ptr<LoggingWindow> logged;
     std::unique_ptr<StateDisplay> display;
     std::unique_ptr<OkAction> action;
@@ -47,7 +47,7 @@ UpdateSession::UpdateSession(const std::string& programFolder, const Settings& s
     // The wait ends as soon as a command is over, not only at the next tick.
     parts_->idleConnection = QObject::connect(&control, &FtpTransferControl::idle, [&wait] { wait.tickNow(); });
 
-    parts_->signing = std::make_unique<ReleaseSigning>(ReleaseSigning{
+    parts_->signing = std::make_unique<ReleaseTrust>(ReleaseTrust{
         settings.publicKeys, parts_->verifier, parts_->fingerprints,
         [] { return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()); }});
     const RunServices services{shown, parts_->files,    parts_->files, parts_->records, control,

@@ -8,7 +8,7 @@ namespace updater {
 
 void verifyReleaseStatement(RunState& run)
 {
-    const ReleaseSigning& signing = run.io.signing;
+    const ReleaseTrust& signing = run.io.trust;
     if (!signing.required())
         return;
     const std::string statementPath = RunPaths::join(run.paths.staging, "info.sig");
@@ -34,7 +34,7 @@ void checkSignedArchive(RunState& run, int index)
         return;
     const std::string& name = run.selection[index].name;
     const std::string archive = run.io.files.resolve(RunPaths::join(run.paths.staging, name + ".zip"));
-    checkDownloadedFile(*run.release, archiveStatementPath(name), run.io.signing.fingerprints.fingerprint(archive));
+    checkDownloadedFile(*run.release, archiveStatementPath(name), run.io.trust.fingerprints.fingerprint(archive));
 }
 
 }  // namespace updater

@@ -4,7 +4,7 @@
 #include "file_actions.h"
 #include "file_facts.h"
 #include "notes_viewer.h"
-#include "release_signing.h"
+#include "release_trust.h"
 #include "run_log.h"
 #include "transfer_control.h"
 #include "transfer_wait.h"
@@ -24,7 +24,7 @@ struct RunServices {
     Unzipper& unzipper;
     NotesViewer& notes;
     RunLog& log;
-    const ReleaseSigning& signing;
+    const ReleaseTrust& trust;
 };
 
 }  // namespace updater

@@ -15,7 +15,7 @@
 #include "recording_notes_viewer.h"
 #include "recording_window.h"
 #include "release_crypto.h"
-#include "release_signing.h"
+#include "release_trust.h"
 #include "unflushed_record_files.h"
 #include "update_run.h"
 #include "zip_extractor.h"
@@ -73,7 +73,7 @@ public:
     OpenSslSignatureVerifier verifier_;
     OpenSslFileFingerprinter fingerprints_;
     // No key: signed releases are off unless a test sets keys.
-    ReleaseSigning signing_{{}, verifier_, fingerprints_,
+    ReleaseTrust signing_{{}, verifier_, fingerprints_,
                             [] { return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()); }};
 };
 

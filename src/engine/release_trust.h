@@ -11,7 +11,7 @@ namespace updater {
 
 // What a run needs to install only what the software maker signed. With no
 // key the run fetches no statement and checks nothing, as it always did.
-struct ReleaseSigning {
+struct ReleaseTrust {
     std::vector<PublicKey> keys;
     const SignatureVerifier& verifier;
     const FileFingerprinter& fingerprints;
