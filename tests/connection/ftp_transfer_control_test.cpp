@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -194,6 +197,49 @@ TEST_F(ThrottledServer, CancelStopsALargeGetAtOnceAndLeavesNothing)
     // The next command connects anew.
     EXPECT_EQ(run("DIR qv_1/").back(), 12);
     EXPECT_EQ(server_->loginCount(), 2);
+}
+
+TEST_F(ThrottledServer, AGetReportsItsProgressOnTheControlsThreadAtMostTenTimesASecond)
+{
+    FtpServerOptions options;
+    options.throttleBytesPerSecond = 256 * 1024;
+    startServer(options);
+    const std::int64_t size = 640 * 1024;
+    server_->putFile("qv_1/plik.zip", randomBytes(static_cast<std::size_t>(size)));
+    struct Report {
+        std::int64_t received;
+        std::int64_t total;
+        bool onControlsThread;
+        std::size_t statesBefore;
+    };
+    std::vector<Report> reports;
+    QObject::connect(&control_, &FtpTransferControl::progress, [&](qint64 received, qint64 total) {
+        reports.push_back({received, total, QThread::currentThread() == control_.thread(), states_.size()});
+    });
+    QElapsedTimer clock;
+    clock.start();
+
+    const std::vector<int> states = run(getCommand("qv_1/plik.zip", local_ + "/plik.zip"));
+    const qint64 took = clock.elapsed();
+
+    ASSERT_EQ(states.back(), 12);
+    ASSERT_GE(reports.size(), 3u) << "a transfer of " << took << " ms";
+    EXPECT_LE(reports.size(), static_cast<std::size_t>(took / 100 + 3)) << "a transfer of " << took << " ms";
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_TRUE(reports[i].onControlsThread);
+        EXPECT_EQ(reports[i].total, size) << "the size the server announced";
+        if (i > 0) {
+            EXPECT_GE(reports[i].received, reports[i - 1].received);
+        }
+    }
+    EXPECT_EQ(reports.back().received, size) << "the last report is the end";
+    EXPECT_LT(reports.back().statesBefore, states.size()) << "the end came after the last state";
+    EXPECT_EQ(control_.bytesReceived(), size);
+    EXPECT_EQ(control_.bytesTotal(), size);
+
+    const std::size_t afterGet = reports.size();
+    EXPECT_EQ(run("DIR qv_1/").back(), 12);
+    EXPECT_EQ(reports.size(), afterGet) << "a listing reports no progress";
 }
 
 TEST_F(ThrottledServer, ASlowTransferIsNoTimeOut)
