@@ -12,13 +12,17 @@ namespace updater {
 
 namespace {
 
-// How long curl_multi_poll may sleep while a command runs. curl 7.88 does not
-// always ask to watch every socket a transfer waits on (while the data
-// connection's TLS handshake is under way it watches only that one, though
-// the server answers on the control connection first), so the transfer is
-// run again at least this often, as curl's own easy interface does once a
-// second.
-constexpr int kBusyPollMs = 10;
+// How long curl_multi_poll may sleep while a command runs, before its data
+// flows. curl 7.88 does not always ask to watch every socket the transfer
+// waits on in that phase: while the data connection's TLS handshake is under
+// way it watches only that socket, though the server answers on the control
+// connection first (vsftpd starts the handshake only after RETR), and it may
+// watch no socket at all right after the reply to PASV. So the transfer is run
+// again this often, as curl's own easy interface does once a second.
+constexpr int kSetupPollMs = 10;
+// Once data flows curl watches the data connection; as in curl's own loop the
+// transfer still runs at least once a second.
+constexpr int kTransferPollMs = 1000;
 // Between commands nothing is due; a command or a cancel wakes the poll.
 constexpr int kIdlePollMs = 60 * 1000;
 // How long the end waits for a polite QUIT before it cuts the connection.
@@ -151,7 +155,10 @@ void CurlWorker::drive()
         }
     }
     collectFinished();
-    const CURLMcode polled = curl_multi_poll(multi_, nullptr, 0, current_ ? kBusyPollMs : kIdlePollMs, nullptr);
+    int wait = kIdlePollMs;
+    if (current_)
+        wait = current_->dataFlowing() ? kTransferPollMs : kSetupPollMs;
+    const CURLMcode polled = curl_multi_poll(multi_, nullptr, 0, wait, nullptr);
     if (polled != CURLM_OK)
         qWarning("curl_multi_poll: %s", curl_multi_strerror(polled));
 }

@@ -28,6 +28,9 @@ public:
 
     unsigned serial() const { return job_.serial; }
 
+    // Whether data has arrived: curl then watches the data connection.
+    bool dataFlowing() const { return dataSeen_; }
+
     // Sets this command's options on the easy handle, before it is added.
     void configure(CURL* easy);
 
