@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <pthread.h>
+#include <sys/select.h>
 #include <stdexcept>
 
 #include "transfer_run.h"
@@ -20,6 +21,9 @@ namespace {
 // watch no socket at all right after the reply to PASV. So the transfer is run
 // again this often, as curl's own easy interface does once a second.
 constexpr int kSetupPollMs = 10;
+// While curl watches no socket at all the transfer is run again at once
+// (curl_multi_fdset's advice): nothing but a call of curl's can move it on.
+constexpr int kNoSocketPollMs = 1;
 // Once data flows curl watches the data connection; as in curl's own loop the
 // transfer still runs at least once a second.
 constexpr int kTransferPollMs = 1000;
@@ -156,11 +160,25 @@ void CurlWorker::drive()
     }
     collectFinished();
     int wait = kIdlePollMs;
-    if (current_)
-        wait = current_->dataFlowing() ? kTransferPollMs : kSetupPollMs;
+    if (current_ && current_->dataFlowing())
+        wait = kTransferPollMs;
+    else if (current_)
+        wait = watchesNoSocket() ? kNoSocketPollMs : kSetupPollMs;
     const CURLMcode polled = curl_multi_poll(multi_, nullptr, 0, wait, nullptr);
     if (polled != CURLM_OK)
         qWarning("curl_multi_poll: %s", curl_multi_strerror(polled));
+}
+
+bool CurlWorker::watchesNoSocket()
+{
+    fd_set read;
+    fd_set write;
+    fd_set error;
+    FD_ZERO(&read);
+    FD_ZERO(&write);
+    FD_ZERO(&error);
+    int highest = -1;
+    return curl_multi_fdset(multi_, &read, &write, &error, &highest) == CURLM_OK && highest < 0;
 }
 
 void CurlWorker::collectFinished()

@@ -59,6 +59,7 @@ private:
     void run();
     void begin(TransferJob job);
     void drive();
+    bool watchesNoSocket();
     void collectFinished();
     void abortCurrent();
     void closeDown();

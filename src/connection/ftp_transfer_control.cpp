@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <utility>
 
 #include "curl_worker.h"
@@ -29,6 +32,8 @@ constexpr unsigned kAlways = 0;
 }  // namespace
 
 // Hands the worker's reports over to the control's thread, in their order.
+// Reports that come while the control's thread has not yet taken the earlier
+// ones go with them: the thread wakes once for the lot.
 class FtpTransferControl::WorkerReports : public TransferReports {
 public:
     explicit WorkerReports(FtpTransferControl& control) : control_(control) {}
@@ -51,15 +56,40 @@ public:
     }
 
 private:
-    template <typename Step>
-    void queue(Step step)
+    void queue(std::function<void()> step)
     {
-        // The control outlives the worker thread, and events still queued
-        // for it go with it.
-        QMetaObject::invokeMethod(&control_, std::move(step), Qt::QueuedConnection);
+        bool wake = false;
+        {
+            const std::lock_guard lock(mutex_);
+            wake = steps_.empty();
+            steps_.push_back(std::move(step));
+        }
+        // The control outlives the worker thread, and an event still queued
+        // for it goes with it.
+        if (wake)
+            QMetaObject::invokeMethod(&control_, [this] { deliver(); }, Qt::QueuedConnection);
+    }
+
+    // On the control's thread. One report at a time: a receiver that handles
+    // events meanwhile delivers the later ones itself, still in order.
+    void deliver()
+    {
+        for (;;) {
+            std::function<void()> step;
+            {
+                const std::lock_guard lock(mutex_);
+                if (steps_.empty())
+                    return;
+                step = std::move(steps_.front());
+                steps_.pop_front();
+            }
+            step();
+        }
     }
 
     FtpTransferControl& control_;
+    std::mutex mutex_;
+    std::deque<std::function<void()>> steps_;
 };
 
 FtpTransferControl::FtpTransferControl(QObject* parent)

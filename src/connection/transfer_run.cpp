@@ -130,6 +130,9 @@ std::size_t TransferRun::takeData(const char* data, std::size_t bytes)
 {
     if (!dataSeen_) {
         dataSeen_ = true;
+        // A file that arrives within one period reports its progress only
+        // once, at its end.
+        lastProgress_ = std::chrono::steady_clock::now();
         report(TransferState::Receiving);
     }
     if (job_.download)
