@@ -21,8 +21,8 @@ namespace {
 // watch no socket at all right after the reply to PASV. So the transfer is run
 // again this often, as curl's own easy interface does once a second.
 constexpr int kSetupPollMs = 10;
-// While curl watches no socket at all the transfer is run again at once
-// (curl_multi_fdset's advice): nothing but a call of curl's can move it on.
+// While curl watches no socket at all the transfer is run again within a
+// millisecond (curl_multi_fdset's advice): only a call of curl's moves it on.
 constexpr int kNoSocketPollMs = 1;
 // Once data flows curl watches the data connection; as in curl's own loop the
 // transfer still runs at least once a second.
@@ -38,6 +38,12 @@ std::string stringInfo(CURL* easy, CURLINFO info)
     if (curl_easy_getinfo(easy, info, &value) != CURLE_OK || value == nullptr)
         return {};
     return value;
+}
+
+void warnIfFailed(CURLMcode code, const char* what)
+{
+    if (code != CURLM_OK)
+        qWarning("%s: %s", what, curl_multi_strerror(code));
 }
 
 // Stop signals and SIGPIPE go to the window's thread, never to this one.
@@ -151,9 +157,9 @@ void CurlWorker::drive()
     int running = 0;
     const CURLMcode performed = curl_multi_perform(multi_, &running);
     if (performed != CURLM_OK) {
-        qWarning("curl_multi_perform: %s", curl_multi_strerror(performed));
+        warnIfFailed(performed, "curl_multi_perform");
         if (current_) {
-            curl_multi_remove_handle(multi_, easy_);
+            warnIfFailed(curl_multi_remove_handle(multi_, easy_), "curl_multi_remove_handle");
             current_->failToStart(curl_multi_strerror(performed));
             current_.reset();
         }
@@ -164,9 +170,7 @@ void CurlWorker::drive()
         wait = kTransferPollMs;
     else if (current_)
         wait = watchesNoSocket() ? kNoSocketPollMs : kSetupPollMs;
-    const CURLMcode polled = curl_multi_poll(multi_, nullptr, 0, wait, nullptr);
-    if (polled != CURLM_OK)
-        qWarning("curl_multi_poll: %s", curl_multi_strerror(polled));
+    warnIfFailed(curl_multi_poll(multi_, nullptr, 0, wait, nullptr), "curl_multi_poll");
 }
 
 bool CurlWorker::watchesNoSocket()
@@ -189,7 +193,7 @@ void CurlWorker::collectFinished()
             continue;
         // Copied first: removing the handle frees the message.
         const CURLcode result = message->data.result;
-        curl_multi_remove_handle(multi_, easy_);
+        warnIfFailed(curl_multi_remove_handle(multi_, easy_), "curl_multi_remove_handle");
         if (current_) {
             current_->finish(easy_, result);
             current_.reset();
@@ -201,7 +205,7 @@ void CurlWorker::abortCurrent()
 {
     // Taking out a transfer that has not ended closes its connection without
     // a word to the server.
-    curl_multi_remove_handle(multi_, easy_);
+    warnIfFailed(curl_multi_remove_handle(multi_, easy_), "curl_multi_remove_handle");
     current_.reset();
 }
 
