@@ -1,79 +1,107 @@
 #include "ftp_transfer_control.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
-#include <stdexcept>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <utility>
 
+#include "curl_worker.h"
 #include "ftp_command.h"
 #include "local_target.h"
-#include "partial_download.h"
 #include "remote_url.h"
 #include "run_error.h"
+#include "shared_download.h"
 #include "transfer_failure.h"
 
 namespace updater {
 
 namespace {
 
-// A listing larger than this is no folder of an update server.
-constexpr std::size_t kMaxListingBytes = 64 * 1024 * 1024;
-constexpr long kReceiveBufferBytes = 512 * 1024;
 // Slack on top of curl's own connect time-out before execute() gives up on it.
 constexpr std::chrono::seconds kConnectGrace{5};
-
-std::string stringInfo(CURL* easy, CURLINFO info)
-{
-    char* value = nullptr;
-    if (curl_easy_getinfo(easy, info, &value) != CURLE_OK || value == nullptr)
-        return {};
-    return value;
-}
+// The serial of states that are delivered whatever runs by then.
+constexpr unsigned kAlways = 0;
 
 }  // namespace
 
-FtpTransferControl::FtpTransferControl(QObject* parent)
-    : QObject(parent), driver_([this](CURL*, CURLcode result) { onTransferDone(result); })
-{
-    easy_ = curl_easy_init();
-    if (easy_ == nullptr)
-        throw std::runtime_error("curl_easy_init failed");
-    defaultCaInfo_ = stringInfo(easy_, CURLINFO_CAINFO);
-    defaultCaPath_ = stringInfo(easy_, CURLINFO_CAPATH);
+// Hands the worker's reports over to the control's thread, in their order.
+// Reports that come while the control's thread has not yet taken the earlier
+// ones go with them: the thread wakes once for the lot.
+class FtpTransferControl::WorkerReports : public TransferReports {
+public:
+    explicit WorkerReports(FtpTransferControl& control) : control_(control) {}
 
-    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
-    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &FtpTransferControl::onData);
-    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &FtpTransferControl::onReplyLine);
-    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_SOCKOPTFUNCTION, &FtpTransferControl::onSocketOpened);
-    curl_easy_setopt(easy_, CURLOPT_SOCKOPTDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_PREREQFUNCTION, &FtpTransferControl::onRequestStart);
-    curl_easy_setopt(easy_, CURLOPT_PREREQDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
-    curl_easy_setopt(easy_, CURLOPT_TCP_KEEPALIVE, 1L);
-    // curl's largest receive buffer: a fast transfer then takes one pass of
-    // the event loop, and one write of its file, per half megabyte instead
-    // of per 16 KiB.
-    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
-    // Explicit FTPS: AUTH TLS on the control connection, kept encrypted to
-    // the end, with the server's certificate and name always verified.
-    curl_easy_setopt(easy_, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
-    curl_easy_setopt(easy_, CURLOPT_FTP_SSL_CCC, static_cast<long>(CURLFTPSSL_CCC_NONE));
-    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+    void stateReached(unsigned serial, TransferState state) override
+    {
+        queue([this, serial, state] { control_.onWorkerState(serial, state); });
+    }
+    void loggedIn(unsigned serial) override
+    {
+        queue([this, serial] { control_.onLoggedIn(serial); });
+    }
+    void progressed(unsigned serial, std::int64_t received, std::int64_t total) override
+    {
+        queue([this, serial, received, total] { control_.onProgress(serial, received, total); });
+    }
+    void ended(unsigned serial, TransferOutcome outcome) override
+    {
+        queue([this, serial, outcome = std::move(outcome)] { control_.onEnded(serial, outcome); });
+    }
+
+private:
+    void queue(std::function<void()> step)
+    {
+        bool wake = false;
+        {
+            const std::lock_guard lock(mutex_);
+            wake = steps_.empty();
+            steps_.push_back(std::move(step));
+        }
+        // The control outlives the worker thread, and an event still queued
+        // for it goes with it.
+        if (wake)
+            QMetaObject::invokeMethod(&control_, [this] { deliver(); }, Qt::QueuedConnection);
+    }
+
+    // On the control's thread. One report at a time: a receiver that handles
+    // events meanwhile delivers the later ones itself, still in order.
+    void deliver()
+    {
+        for (;;) {
+            std::function<void()> step;
+            {
+                const std::lock_guard lock(mutex_);
+                if (steps_.empty())
+                    return;
+                step = std::move(steps_.front());
+                steps_.pop_front();
+            }
+            step();
+        }
+    }
+
+    FtpTransferControl& control_;
+    std::mutex mutex_;
+    std::deque<std::function<void()>> steps_;
+};
+
+FtpTransferControl::FtpTransferControl(QObject* parent)
+    : QObject(parent), reports_(std::make_unique<WorkerReports>(*this)),
+      worker_(std::make_unique<CurlWorker>(*reports_))
+{
 }
 
 FtpTransferControl::~FtpTransferControl()
 {
-    if (running_ && !ended_)
-        driver_.remove(easy_);
-    download_.reset();
-    curl_easy_cleanup(easy_);
+    dropDownload();
+    worker_.reset();
 }
 
 void FtpTransferControl::setRequestTimeout(int seconds)
@@ -117,6 +145,16 @@ void FtpTransferControl::setProgramFolder(const std::string& path)
     programFolder_ = path;
 }
 
+void FtpTransferControl::setDownloadLimit(std::int64_t maxBytes)
+{
+    downloadLimit_ = maxBytes < 0 ? -1 : maxBytes;
+}
+
+void FtpTransferControl::setFreeSpaceProbe(FolderSpaceProbe probe)
+{
+    freeSpace_ = std::move(probe);
+}
+
 void FtpTransferControl::execute(const std::string& url, const std::string& command)
 {
     if (running_)
@@ -125,44 +163,51 @@ void FtpTransferControl::execute(const std::string& url, const std::string& comm
         throw RunError(ErrorNumber::TransferFailed, "obsługiwany jest tylko skonfigurowany serwer");
     const FtpCommand parsed = parseFtpCommand(command);
     const std::string address = remoteUrl(host_, port_, encodeRemotePath(parsed.remotePath, parsed.verb));
+    const bool listing = parsed.verb == FtpCommand::Verb::Dir;
+    const std::int64_t limit = listing ? -1 : std::exchange(downloadLimit_, -1);
 
     resetCommand();
-    ++serial_;
+    const unsigned serial = ++serial_;
     running_ = true;
-    if (parsed.verb == FtpCommand::Verb::Get) {
+    TransferJob job = makeJob(serial, address, listing);
+    if (!listing) {
         try {
-            download_ = std::make_unique<PartialDownload>(mapLocalTarget(parsed.localPath, programFolder_));
+            download_ = std::make_shared<SharedDownload>(mapLocalTarget(parsed.localPath, programFolder_));
         } catch (const RunError& error) {
             // Nothing was stored: the command ends as a failed one, the way a
             // transfer that cannot write its file ends.
             finishFailed(CURLE_WRITE_ERROR, error.description());
             return;
         }
+        job.download = download_;
+        job.limits = DownloadLimits{limit, freeSpace_};
     }
-    configureTransfer(address, parsed.verb == FtpCommand::Verb::Dir);
+    worker_->start(std::move(job));
+    waitForLogin(serial);
+}
 
-    connecting_ = true;
-    const CURLMcode added = driver_.add(easy_);
-    if (added != CURLM_OK) {
-        running_ = false;
-        connecting_ = false;
-        download_.reset();
-        throw RunError(ErrorNumber::TransferFailed, curl_multi_strerror(added));
-    }
+void FtpTransferControl::waitForLogin(unsigned serial)
+{
     // Connect and log in before returning, so that a server out of reach
-    // fails this call. curl's connect time-out bounds the wait; the deadline
-    // only guards against a time-out that never comes.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds_) + kConnectGrace;
-    const bool settled = driver_.runUntil([this] { return requestStarted_ || ended_; }, deadline);
+    // fails this call; the window's events run meanwhile, and a cancel()
+    // from one of them ends the wait at once. curl's connect time-out bounds
+    // the wait; the guard only covers a time-out that never comes.
+    connecting_ = true;
+    bool expired = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&expired] { expired = true; });
+    guard.start(std::chrono::seconds(timeoutSeconds_) + kConnectGrace);
+    while (isCurrent(serial) && !loggedIn_ && !expired)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     connecting_ = false;
-    if (!settled) {
-        driver_.remove(easy_);
+    if (isCurrent(serial) && !loggedIn_) {
+        worker_->cancel(serial);
         unreachable_ = !greeted_;
         finishFailed(CURLE_OPERATION_TIMEDOUT, "przekroczony czas oczekiwania na połączenie z serwerem");
     }
-    if (unreachable_) {
+    if (serial == serial_ && unreachable_) {
         // The call fails: no command runs, so the control is idle at once.
-        ++serial_;
         running_ = false;
         throw RunError(ErrorNumber::ServerUnreachable, responseInfo_);
     }
@@ -172,17 +217,17 @@ void FtpTransferControl::cancel()
 {
     if (!running_)
         return;
-    ++serial_;
+    const unsigned cancelled = serial_++;
     running_ = false;
     if (ended_)
         return;  // it has ended; only the report of its end was on its way
     ended_ = true;
-    post(TransferState::Disconnecting);
-    // Taking out a transfer that has not ended closes its connection.
-    driver_.remove(easy_);
-    download_.reset();
+    post(kAlways, TransferState::Disconnecting);
+    worker_->cancel(cancelled);
+    dropDownload();
     listing_.clear();
-    post(TransferState::Disconnected);
+    listingRead_ = 0;
+    post(kAlways, TransferState::Disconnected);
 }
 
 std::string FtpTransferControl::getChunk(int size, int)
@@ -202,152 +247,111 @@ std::string FtpTransferControl::getChunk(int size, int)
     return chunk;
 }
 
-void FtpTransferControl::post(TransferState state)
+void FtpTransferControl::onWorkerState(unsigned serial, TransferState state)
+{
+    if (!isCurrent(serial))
+        return;
+    if (state == TransferState::Resolving)
+        newConnection_ = true;
+    else if (state == TransferState::Connected)
+        greeted_ = true;
+    else if (state == TransferState::Receiving)
+        dataSeen_ = true;
+    emit stateChanged(static_cast<int>(state));
+}
+
+void FtpTransferControl::onLoggedIn(unsigned serial)
+{
+    if (isCurrent(serial))
+        loggedIn_ = true;
+}
+
+void FtpTransferControl::onProgress(unsigned serial, std::int64_t received, std::int64_t total)
+{
+    if (!isCurrent(serial))
+        return;
+    received_ = received;
+    total_ = total;
+    emit progress(received, total);
+}
+
+void FtpTransferControl::onEnded(unsigned serial, const TransferOutcome& outcome)
+{
+    if (!isCurrent(serial))
+        return;
+    if (download_) {
+        received_ = outcome.received;
+        total_ = outcome.total;
+        const std::int64_t received = received_;
+        const std::int64_t total = total_;
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial, received, total] {
+                if (serial == serial_)
+                    emit progress(received, total);
+            },
+            Qt::QueuedConnection);
+    } else {
+        listing_ = outcome.listing;
+    }
+    if (outcome.result == CURLE_OK)
+        finishWell(serial);
+    else
+        failTransfer(outcome);
+}
+
+void FtpTransferControl::post(unsigned serial, TransferState state)
 {
     // Queued even for receivers on this thread: a state never interrupts the
-    // code that caused it.
+    // code that caused it. A state of a command that has been cancelled or
+    // replaced by the time it is delivered is dropped.
     const int value = static_cast<int>(state);
-    QMetaObject::invokeMethod(this, [this, value] { emit stateChanged(value); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial, value] {
+            if (serial == kAlways || serial == serial_)
+                emit stateChanged(value);
+        },
+        Qt::QueuedConnection);
 }
 
 void FtpTransferControl::resetCommand()
 {
     ended_ = false;
+    loggedIn_ = false;
     unreachable_ = false;
     newConnection_ = false;
     greeted_ = false;
-    requestStarted_ = false;
-    transferOpened_ = false;
     dataSeen_ = false;
-    replyCode_ = 0;
-    replyText_.clear();
-    localError_.clear();
     download_.reset();
     listing_.clear();
     listingRead_ = 0;
+    received_ = 0;
+    total_ = -1;
     responseCode_ = 0;
     responseInfo_.clear();
-    errorBuffer_[0] = '\0';
 }
 
-void FtpTransferControl::configureTransfer(const std::string& address, bool listing)
+TransferJob FtpTransferControl::makeJob(unsigned serial, const std::string& url, bool listing) const
 {
-    curl_easy_setopt(easy_, CURLOPT_URL, address.c_str());
-    // The account goes in options, never in the URL, so that no error text
-    // of curl's can show the password.
-    curl_easy_setopt(easy_, CURLOPT_USERNAME, user_.c_str());
-    curl_easy_setopt(easy_, CURLOPT_PASSWORD, password_.c_str());
-    curl_easy_setopt(easy_, CURLOPT_TRANSFERTEXT, listing ? 1L : 0L);
-
-    long useSsl = CURLUSESSL_TRY;
-    if (tls_ == TlsMode::Off)
-        useSsl = CURLUSESSL_NONE;
-    else if (tls_ == TlsMode::Require)
-        useSsl = CURLUSESSL_ALL;
-    curl_easy_setopt(easy_, CURLOPT_USE_SSL, useSsl);
-    if (!caFile_.empty()) {
-        curl_easy_setopt(easy_, CURLOPT_CAINFO, caFile_.c_str());
-        curl_easy_setopt(easy_, CURLOPT_CAPATH, nullptr);
-    } else {
-        curl_easy_setopt(easy_, CURLOPT_CAINFO, defaultCaInfo_.empty() ? nullptr : defaultCaInfo_.c_str());
-        curl_easy_setopt(easy_, CURLOPT_CAPATH, defaultCaPath_.empty() ? nullptr : defaultCaPath_.c_str());
-    }
-
-    // The time-out is a time without progress, never a limit on a whole
-    // transfer: connecting and logging in, each server reply, and the data
-    // flow (under one byte per second for that long) are bounded separately.
-    const long seconds = timeoutSeconds_;
-    curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT, seconds);
-    curl_easy_setopt(easy_, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
-    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, seconds);
-    curl_easy_setopt(easy_, CURLOPT_TIMEOUT, 0L);
+    TransferJob job;
+    job.serial = serial;
+    job.url = url;
+    job.listing = listing;
+    job.user = user_;
+    job.password = password_;
+    job.tls = tls_;
+    job.caInfo = caFile_.empty() ? worker_->defaultCaInfo() : caFile_;
+    job.caPath = caFile_.empty() ? worker_->defaultCaPath() : std::string();
+    job.timeoutSeconds = timeoutSeconds_;
+    return job;
 }
 
-std::size_t FtpTransferControl::onData(char* data, std::size_t size, std::size_t count, void* self)
-{
-    auto* control = static_cast<FtpTransferControl*>(self);
-    const std::size_t bytes = size * count;
-    if (!control->dataSeen_) {
-        control->dataSeen_ = true;
-        control->post(TransferState::Receiving);
-    }
-    if (control->download_) {
-        if (!control->download_->write(data, bytes)) {
-            control->localError_ = control->download_->errorText();
-            return 0;
-        }
-        return bytes;
-    }
-    if (control->listing_.size() + bytes > kMaxListingBytes) {
-        control->localError_ = "lista plików przekracza " + std::to_string(kMaxListingBytes) + " bajtów";
-        return 0;
-    }
-    control->listing_.append(data, bytes);
-    return bytes;
-}
-
-std::size_t FtpTransferControl::onReplyLine(char* data, std::size_t size, std::size_t count, void* self)
-{
-    auto* control = static_cast<FtpTransferControl*>(self);
-    const std::size_t bytes = size * count;
-    std::string line(data, bytes);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.pop_back();
-    const bool final = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
-                       std::isdigit(static_cast<unsigned char>(line[1])) &&
-                       std::isdigit(static_cast<unsigned char>(line[2])) && (line.size() == 3 || line[3] == ' ');
-    if (!final)
-        return bytes;
-    control->replyCode_ = std::stoi(line.substr(0, 3));
-    control->replyText_ = line.size() > 4 ? line.substr(4) : std::string();
-    if (control->newConnection_ && !control->greeted_) {
-        control->greeted_ = true;
-        control->post(TransferState::Connected);
-    }
-    if ((control->replyCode_ == 125 || control->replyCode_ == 150) && !control->transferOpened_) {
-        control->transferOpened_ = true;
-        control->post(TransferState::RequestSent);
-    }
-    return bytes;
-}
-
-int FtpTransferControl::onSocketOpened(void* self, curl_socket_t, curlsocktype)
-{
-    auto* control = static_cast<FtpTransferControl*>(self);
-    // Before the request starts, a socket can only be a new control
-    // connection; later ones carry data.
-    if (!control->requestStarted_ && !control->newConnection_) {
-        control->newConnection_ = true;
-        control->post(TransferState::Resolving);
-        control->post(TransferState::Resolved);
-        control->post(TransferState::Connecting);
-    }
-    return CURL_SOCKOPT_OK;
-}
-
-int FtpTransferControl::onRequestStart(void* self, char*, char*, int, int)
-{
-    auto* control = static_cast<FtpTransferControl*>(self);
-    control->requestStarted_ = true;
-    control->post(TransferState::Requesting);
-    return CURL_PREREQFUNC_OK;
-}
-
-void FtpTransferControl::onTransferDone(CURLcode result)
-{
-    driver_.remove(easy_);
-    if (result == CURLE_OK)
-        finishWell();
-    else
-        failTransfer(result);
-}
-
-void FtpTransferControl::finishWell()
+void FtpTransferControl::finishWell(unsigned serial)
 {
     if (!dataSeen_)
-        post(TransferState::Receiving);
-    post(TransferState::ResponseReceived);
+        post(serial, TransferState::Receiving);
+    post(serial, TransferState::ResponseReceived);
     if (download_) {
         try {
             download_->commit();
@@ -357,37 +361,38 @@ void FtpTransferControl::finishWell()
         }
         download_.reset();
     }
-    post(TransferState::ResponseCompleted);
+    post(serial, TransferState::ResponseCompleted);
     endCommand();
 }
 
-void FtpTransferControl::failTransfer(CURLcode result)
+void FtpTransferControl::failTransfer(const TransferOutcome& outcome)
 {
     FailureFacts facts;
-    facts.result = result;
-    facts.replyCode = replyCode_;
-    facts.replyText = replyText_;
-    facts.curlText = errorBuffer_;
-    facts.localError = localError_;
-    curl_off_t connectTime = 0;
-    curl_easy_getinfo(easy_, CURLINFO_CONNECT_TIME_T, &connectTime);
-    facts.connected = greeted_ || connectTime > 0;
-    unreachable_ = connecting_ && isUnreachable(result, facts.connected);
+    facts.result = outcome.result;
+    facts.replyCode = outcome.replyCode;
+    facts.replyText = outcome.replyText;
+    facts.curlText = outcome.curlText;
+    facts.localError = outcome.localError;
+    facts.connected = outcome.connected;
+    unreachable_ = connecting_ && isUnreachable(outcome.result, outcome.connected);
     const FailureReport report = describeFailure(facts);
     finishFailed(report.code, report.info);
 }
 
 void FtpTransferControl::finishFailed(int code, const std::string& info)
 {
-    download_.reset();
+    dropDownload();
     listing_.clear();
     listingRead_ = 0;
     responseCode_ = code;
     responseInfo_ = withoutSecret(info, password_);
     if (unreachable_ && !newConnection_)
-        post(TransferState::Resolving);
-    post(TransferState::Error);
-    endCommand();
+        post(serial_, TransferState::Resolving);
+    post(serial_, TransferState::Error);
+    if (unreachable_)
+        ended_ = true;  // execute() throws: no end is reported
+    else
+        endCommand();
 }
 
 void FtpTransferControl::endCommand()
@@ -406,6 +411,14 @@ void FtpTransferControl::endCommand()
             emit idle();
         },
         Qt::QueuedConnection);
+}
+
+void FtpTransferControl::dropDownload()
+{
+    if (download_) {
+        download_->drop();
+        download_.reset();
+    }
 }
 
 }  // namespace updater

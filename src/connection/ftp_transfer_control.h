@@ -1,30 +1,35 @@
 #pragma once
 
-#include <curl/curl.h>
-
 #include <QObject>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "connection_setup.h"
-#include "curl_qt_driver.h"
+#include "download_limits.h"
 #include "response_source.h"
 #include "transfer_control.h"
+#include "transfer_job.h"
 #include "transfer_state.h"
 
 namespace updater {
 
-class PartialDownload;
+class CurlWorker;
+class SharedDownload;
 
-// The FTP client of the updater window (its transfer control), on libcurl's
-// multi interface driven by the Qt event loop of the thread that owns it.
+// The FTP client of the updater window (its transfer control). libcurl runs
+// on a worker thread the control owns (CurlWorker); the control lives on the
+// window's thread, and everything it reports reaches that thread through its
+// event queue. The window's thread never waits on the network: where a call
+// must return only once the server has answered (the login in execute()), it
+// runs the thread's events meanwhile.
 //
 // One command at a time: "DIR <folder>" lists a remote folder (the listing is
 // then handed out by getChunk), "GET <remote> \"<local path>\"" stores a
-// remote file at a local path. A command runs in the background; its states
-// reach receivers of stateChanged only through the event queue. The login is
-// kept and reused by every later command against the same server.
+// remote file at a local path. The login is kept and reused by every later
+// command against the same server.
 //
 // States of a command: 1, 2 and 3 when a new connection is made (curl opens
 // its socket), 4 when the server greets, 5 once logged in (or the kept
@@ -32,13 +37,16 @@ class PartialDownload;
 // server opens the data transfer, 7 with the first data, 8 when the transfer
 // has ended well, 12 once the command has fully ended. 11 on failure (see
 // responseCode and responseInfo); 9 and 10 when a running command is
-// cancelled and its connection closed.
+// cancelled and its connection dropped.
 class FtpTransferControl : public QObject, public TransferControl, public ResponseSource, public ConnectionSetup {
     Q_OBJECT
 
 public:
-    // Throws std::runtime_error when libcurl cannot be set up.
+    // Starts the worker thread. Throws std::runtime_error when libcurl cannot
+    // be set up.
     explicit FtpTransferControl(QObject* parent = nullptr);
+    // Stops the worker: a running command is dropped with its partial file;
+    // waits on the network for no longer than about 100 ms.
     ~FtpTransferControl() override;
 
     // ConnectionSetup. Settings take effect with the next command.
@@ -57,18 +65,34 @@ public:
     // The time without progress after which a command fails, in seconds.
     int requestTimeout() const { return timeoutSeconds_; }
 
-    // Starts a command and returns once it runs. When no connection is live,
-    // it first connects and logs in, bounded by the time-out. Throws RunError:
-    // StillExecuting while a command runs; TransferFailed for a text that is
-    // no command or a URL other than the configured server; ServerUnreachable
-    // when the host is unknown, refuses the connection or the connection
-    // times out. Any other failure (login refused, TLS refused, a missing
-    // remote file, a local folder that does not exist) ends the command in
-    // state 11 instead.
+    // The most bytes the next GET may store (-1: no cap, the default). It
+    // applies to that GET only. A file announced larger is refused before any
+    // data is written; one that turns out larger stops as soon as more has
+    // arrived. Either ends in state 11, leaving nothing.
+    void setDownloadLimit(std::int64_t maxBytes);
+
+    // Replaces how the free space of a GET's folder is found (the default
+    // asks the file system). Every GET whose size the server announces must
+    // leave kMinFreeBytesAfterDownload free, or it ends in state 11 before any
+    // data is written. The probe runs on the worker thread.
+    void setFreeSpaceProbe(FolderSpaceProbe probe);
+
+    // Starts a command. When no connection is live, it first connects and
+    // logs in, bounded by the time-out, running the thread's events
+    // meanwhile; it returns once logged in, once the command has failed, or
+    // at once when cancel() is called meanwhile (from an event handler).
+    // Throws RunError: StillExecuting while a command runs; TransferFailed for
+    // a text that is no command or a URL other than the configured server;
+    // ServerUnreachable when the host is unknown, refuses the connection or
+    // the connection times out. Any other failure (login refused, TLS
+    // refused, a missing remote file, a local folder that does not exist)
+    // ends the command in state 11 instead.
     void execute(const std::string& url, const std::string& command) override;
 
-    // Stops the running command at once: the connection is closed, a GET's
-    // partial file removed. Harmless when idle.
+    // Stops the running command at once: a GET's partial file is removed
+    // before it returns, the connection is dropped, states 9 and 10 follow
+    // through the event queue, and no other state of the command comes any
+    // more. Harmless when idle.
     void cancel() override;
 
     // True from execute() until the command has fully ended (a GET's file is
@@ -83,6 +107,11 @@ public:
     std::string responseInfo() const override { return responseInfo_; }
     std::string getChunk(int size, int dataType) override;
 
+    // The latest progress of the running or last GET: bytes stored so far and
+    // the size the server announced (-1 while unknown).
+    std::int64_t bytesReceived() const { return received_; }
+    std::int64_t bytesTotal() const { return total_; }
+
 signals:
     // A new state of the running command; always delivered through the
     // event queue of the control's thread.
@@ -90,21 +119,29 @@ signals:
     // The command has fully ended: stillExecuting() has just turned false.
     // Delivered through the event queue, after the command's last state.
     void idle();
+    // Progress of a running GET (total -1 while unknown): at most about ten
+    // times a second, and once when it has ended (before its last state).
+    void progress(qint64 received, qint64 total);
 
 private:
-    static std::size_t onData(char* data, std::size_t size, std::size_t count, void* self);
-    static std::size_t onReplyLine(char* data, std::size_t size, std::size_t count, void* self);
-    static int onSocketOpened(void* self, curl_socket_t socket, curlsocktype purpose);
-    static int onRequestStart(void* self, char* primaryIp, char* localIp, int primaryPort, int localPort);
+    class WorkerReports;
 
-    void post(TransferState state);
+    // From the worker, on this thread.
+    void onWorkerState(unsigned serial, TransferState state);
+    void onLoggedIn(unsigned serial);
+    void onProgress(unsigned serial, std::int64_t received, std::int64_t total);
+    void onEnded(unsigned serial, const TransferOutcome& outcome);
+
+    bool isCurrent(unsigned serial) const { return serial == serial_ && running_ && !ended_; }
+    void waitForLogin(unsigned serial);
+    void post(unsigned serial, TransferState state);
     void resetCommand();
-    void configureTransfer(const std::string& remotePath, bool listing);
-    void onTransferDone(CURLcode result);
-    void finishWell();
+    TransferJob makeJob(unsigned serial, const std::string& url, bool listing) const;
+    void finishWell(unsigned serial);
+    void failTransfer(const TransferOutcome& outcome);
     void finishFailed(int code, const std::string& info);
     void endCommand();
-    void failTransfer(CURLcode result);
+    void dropDownload();
 
     // Settings.
     std::string host_;
@@ -115,33 +152,30 @@ private:
     std::string caFile_;
     int timeoutSeconds_ = 60;
     std::string programFolder_;
+    std::int64_t downloadLimit_ = -1;
+    FolderSpaceProbe freeSpace_ = freeBytesIn;
 
     // The running command.
     bool running_ = false;
-    bool ended_ = false;            // the transfer is over; running_ clears through the queue
-    unsigned serial_ = 0;           // tells a stale end report from the current command's
-    bool connecting_ = false;       // inside execute(), before the login
+    bool ended_ = false;            // over; running_ clears through the queue
+    unsigned serial_ = 0;           // tells a stale report from the current command's
+    bool connecting_ = false;       // inside execute(), waiting for the login
+    bool loggedIn_ = false;
     bool unreachable_ = false;
-    bool newConnection_ = false;    // curl opened a control connection
-    bool greeted_ = false;
-    bool requestStarted_ = false;
-    bool transferOpened_ = false;
-    bool dataSeen_ = false;
-    int replyCode_ = 0;             // the last complete server reply
-    std::string replyText_;
-    std::string localError_;
-    std::unique_ptr<PartialDownload> download_;
+    bool newConnection_ = false;    // states 1-3 delivered
+    bool greeted_ = false;          // state 4 delivered
+    bool dataSeen_ = false;         // state 7 delivered
+    std::shared_ptr<SharedDownload> download_;
     std::string listing_;
     std::size_t listingRead_ = 0;
+    std::int64_t received_ = 0;
+    std::int64_t total_ = -1;
 
     int responseCode_ = 0;
     std::string responseInfo_;
 
-    char errorBuffer_[CURL_ERROR_SIZE] = {};
-    std::string defaultCaInfo_;
-    std::string defaultCaPath_;
-    CurlQtDriver driver_;
-    CURL* easy_ = nullptr;
+    std::unique_ptr<WorkerReports> reports_;
+    std::unique_ptr<CurlWorker> worker_;
 };
 
 }  // namespace updater

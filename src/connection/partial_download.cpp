@@ -41,7 +41,10 @@ bool PartialDownload::write(const char* data, std::size_t size)
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            errorText_ = targetPath_ + ": " + std::strerror(errno);
+            if (errno == ENOSPC || errno == EDQUOT)
+                errorText_ = "za mało miejsca na dysku, by zapisać plik " + targetPath_;
+            else
+                errorText_ = targetPath_ + ": " + std::strerror(errno);
             return false;
         }
         data += written;

@@ -19,7 +19,8 @@ public:
     PartialDownload(const PartialDownload&) = delete;
     PartialDownload& operator=(const PartialDownload&) = delete;
 
-    // Appends data; false (with errorText() set) when the write fails.
+    // Appends data; false (with errorText() set) when the write fails. A full
+    // disk or an exhausted quota is named as such.
     bool write(const char* data, std::size_t size);
 
     // Closes the file and renames it onto the target, replacing an existing

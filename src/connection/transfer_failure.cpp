@@ -35,6 +35,11 @@ bool isReplyFailure(CURLcode result)
 
 FailureReport describeFailure(const FailureFacts& facts)
 {
+    // A failed or refused write (the write or progress callback stopped the
+    // transfer) is the first cause, whatever the server said after it.
+    const bool stoppedHere = facts.result == CURLE_WRITE_ERROR || facts.result == CURLE_ABORTED_BY_CALLBACK;
+    if (stoppedHere && !facts.localError.empty())
+        return {static_cast<int>(facts.result), facts.localError};
     const bool errorReply = facts.replyCode >= 400;
     if (facts.result == CURLE_USE_SSL_FAILED) {
         std::string info = "serwer nie oferuje szyfrowania TLS, a ustawienie tls=require go wymaga";
@@ -44,8 +49,6 @@ FailureReport describeFailure(const FailureFacts& facts)
     }
     if (isReplyFailure(facts.result) && errorReply)
         return {facts.replyCode, facts.replyText};
-    if (facts.result == CURLE_WRITE_ERROR && !facts.localError.empty())
-        return {static_cast<int>(facts.result), facts.localError};
     return {static_cast<int>(facts.result),
             facts.curlText.empty() ? std::string(curl_easy_strerror(facts.result)) : facts.curlText};
 }

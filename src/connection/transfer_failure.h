@@ -22,9 +22,9 @@ struct FailureReport {
     std::string info;
 };
 
-// Chooses the clearest report: the server's reply where one stands behind
-// the failure (a missing file, a refused login), the local reason for a
-// failed write, a plain statement for a server without TLS under
+// Chooses the clearest report: the local reason for a write that failed or
+// was refused, the server's reply where one stands behind the failure (a
+// missing file, a refused login), a plain statement for a server without TLS under
 // tls=require, curl's own code and text otherwise.
 FailureReport describeFailure(const FailureFacts& facts);
 

@@ -2,9 +2,12 @@
 // offscreen platform: a failing load, and Anuluj while the OK action waits on
 // a real server.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -258,6 +261,72 @@ TEST_F(WindowProgramTest, AnulujWhileConnectingToASilentServerEndsTheProgram)
     ASSERT_TRUE(pressed) << "the status line never showed the connection attempt";
     EXPECT_TRUE(program_->window().isUnloaded());
     EXPECT_FALSE(program_->window().isVisible());
+    EXPECT_EQ(ends_, 1);
+    EXPECT_EQ(labelText("lblInfo"), "Rozłączanie...");
+    EXPECT_THAT(boxes_.shown, IsEmpty()) << "first: " << boxes_.shown.front().text;
+    EXPECT_FALSE(fs::exists(folder_ + "/upd")) << "the update run started";
+    EXPECT_EQ(program_->exitStatus(), 1);
+}
+
+// Counts the paint events of one widget.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+// The server takes the connection and never greets, with a minute's time-out:
+// while OK waits for the login the window stays live (timers tick, the status
+// line repaints with each new state) and Anuluj ends the program at once.
+TEST_F(WindowProgramTest, AnulujEndsAMinuteLongConnectAtOnceWhileTheWindowRepaints)
+{
+    FtpServerOptions options;
+    options.silent = true;
+    const FtpServerFixture server(options);
+    writeSettingsFor(server, 60);
+    makeProgram();
+    ASSERT_TRUE(program_->load());
+    PaintCounter statusPaints;
+    program_->window().findChild<QLabel*>(QStringLiteral("lbStatus"))->installEventFilter(&statusPaints);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+
+    bool scheduled = false;
+    int paintsAtAnuluj = -1;
+    int ticksAtAnuluj = -1;
+    std::string statusAtAnuluj;
+    QObject::connect(&program_->control(), &FtpTransferControl::stateChanged, &program_->window(), [&](int state) {
+        if (state != 3 || scheduled)
+            return;
+        scheduled = true;
+        QTimer::singleShot(200, &program_->window(), [&] {
+            paintsAtAnuluj = statusPaints.paints;
+            ticksAtAnuluj = ticks;
+            statusAtAnuluj = labelText("lbStatus");
+            QTest::mouseClick(button("cmdAnuluj"), Qt::LeftButton);
+        });
+    });
+    program_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program_->window()));
+    const int paintsBeforeOk = statusPaints.paints;
+    ticker.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(button("cmdOK"), Qt::LeftButton);
+    const qint64 elapsed = clock.elapsed();
+
+    EXPECT_LT(elapsed, 2000) << "the OK action took " << elapsed << " ms after Anuluj was due";
+    ASSERT_TRUE(scheduled) << "the connection attempt was never shown";
+    EXPECT_EQ(statusAtAnuluj, "Nawiązuje połączenie");
+    EXPECT_GT(paintsAtAnuluj, paintsBeforeOk) << "the status line was not repainted while connecting";
+    EXPECT_GT(ticksAtAnuluj, 0) << "no timer ticked while connecting";
+    EXPECT_TRUE(program_->window().isUnloaded());
     EXPECT_EQ(ends_, 1);
     EXPECT_EQ(labelText("lblInfo"), "Rozłączanie...");
     EXPECT_THAT(boxes_.shown, IsEmpty()) << "first: " << boxes_.shown.front().text;

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -194,6 +197,84 @@ TEST_F(ThrottledServer, CancelStopsALargeGetAtOnceAndLeavesNothing)
     // The next command connects anew.
     EXPECT_EQ(run("DIR qv_1/").back(), 12);
     EXPECT_EQ(server_->loginCount(), 2);
+}
+
+// The progress reports of a control, as a receiver sees them.
+class ProgressRecorder {
+public:
+    struct Report {
+        std::int64_t received;
+        std::int64_t total;
+        bool onControlsThread;
+        std::size_t statesBefore;  // how many states had come by then
+    };
+
+    ProgressRecorder(FtpTransferControl& control, const std::vector<int>& states)
+    {
+        connection_ = QObject::connect(&control, &FtpTransferControl::progress,
+                                       [this, &control, &states](qint64 received, qint64 total) {
+                                           reports.push_back({received, total,
+                                                              QThread::currentThread() == control.thread(),
+                                                              states.size()});
+                                       });
+    }
+    ~ProgressRecorder() { QObject::disconnect(connection_); }
+
+    std::vector<Report> reports;
+
+private:
+    QMetaObject::Connection connection_;
+};
+
+// The server sends its data in bursts a second or two apart.
+TEST_F(ThrottledServer, AGetReportsItsProgressOnTheControlsThreadAndOnceAtItsEnd)
+{
+    FtpServerOptions options;
+    options.throttleBytesPerSecond = 64 * 1024;
+    startServer(options);
+    const std::int64_t size = 192 * 1024 + 100;
+    server_->putFile("qv_1/plik.zip", randomBytes(static_cast<std::size_t>(size)));
+    const ProgressRecorder recorder(control_, states_);
+    const auto& reports = recorder.reports;
+
+    const std::vector<int> states = run(getCommand("qv_1/plik.zip", local_ + "/plik.zip"));
+
+    ASSERT_EQ(states.back(), 12);
+    ASSERT_GE(reports.size(), 2u) << "no report while the data came";
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_TRUE(reports[i].onControlsThread);
+        EXPECT_EQ(reports[i].total, size) << "the size the server announced";
+        if (i > 0) {
+            EXPECT_GT(reports[i].received, reports[i - 1].received);
+        }
+    }
+    EXPECT_EQ(reports.back().received, size) << "the last report is the end";
+    EXPECT_LT(reports.back().statesBefore, states.size()) << "the end came after the last state";
+    EXPECT_EQ(control_.bytesReceived(), size);
+    EXPECT_EQ(control_.bytesTotal(), size);
+
+    const std::size_t afterGet = reports.size();
+    EXPECT_EQ(run("DIR qv_1/").back(), 12);
+    EXPECT_EQ(reports.size(), afterGet) << "a listing reports no progress";
+}
+
+// Data as fast as the loopback carries it: hundreds of writes, yet at most
+// about ten reports a second.
+TEST_F(PlainServer, AFastGetReportsItsProgressAtMostTenTimesASecond)
+{
+    const std::int64_t size = 48 * 1024 * 1024;
+    server_->putFile("qv_1/duzy.zip", std::string(static_cast<std::size_t>(size), 'x'));
+    const ProgressRecorder recorder(control_, states_);
+    const auto& reports = recorder.reports;
+    QElapsedTimer clock;
+    clock.start();
+
+    ASSERT_EQ(run(getCommand("qv_1/duzy.zip", local_ + "/duzy.zip")).back(), 12);
+    const qint64 took = clock.elapsed();
+
+    ASSERT_FALSE(reports.empty());
+    EXPECT_LE(reports.size(), static_cast<std::size_t>(took / 100 + 2)) << "a transfer of " << took << " ms";
+    EXPECT_EQ(reports.back().received, size);
 }
 
 TEST_F(ThrottledServer, ASlowTransferIsNoTimeOut)

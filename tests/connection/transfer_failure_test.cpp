@@ -45,6 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"AFailedWriteGivesTheLocalReason",
                    {CURLE_WRITE_ERROR, 150, "Opening", "Failure writing output", "/p/a.zip: No space left", true},
                    23, "/p/a.zip: No space left"},
+        ReportCase{"ARefusalBeforeTheDataGivesTheLocalReason",
+                   {CURLE_ABORTED_BY_CALLBACK, 213, "4096", "Callback aborted", "plik za duży", true}, 42,
+                   "plik za duży"},
         ReportCase{"NoTlsUnderRequireSaysSo",
                    {CURLE_USE_SSL_FAILED, 500, "Command \"AUTH\" not understood.", "", "", true}, 500,
                    "serwer nie oferuje szyfrowania TLS, a ustawienie tls=require go wymaga (500 Command \"AUTH\" "

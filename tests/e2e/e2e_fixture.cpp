@@ -159,6 +159,22 @@ void UpdaterE2eTest::writeReleaseClient(test::FileVersion version, std::time_t m
 
 void UpdaterE2eTest::prepareUsualUpdate()
 {
+    writeUsualFiles();
+    startServer();
+    publishRelease();
+    writeSettingsForServer();
+}
+
+void UpdaterE2eTest::expectUsualUpdateDone() const
+{
+    for (const char* name : {"klient.exe", "pomoc.txt", "wersje.txt", "dane/wzór.txt"})
+        EXPECT_TRUE(readProgramFile(name) == readReleaseFile(name)) << name << " differs from the release";
+    EXPECT_EQ(filesBelow("upd"), std::vector<std::string>{});
+    EXPECT_EQ(filesBelow("temp"), std::vector<std::string>{});
+}
+
+void UpdaterE2eTest::writeUsualFiles() const
+{
     writeProgramClient({6, 1, 0, 25});
     writeProgramFile("pomoc.txt", "Pomoc programu Klient, wersja 6.1.0.25\r\n");
     writeProgramFile("dane/cennik.csv", "cennik;2026\r\n");
@@ -169,10 +185,6 @@ void UpdaterE2eTest::prepareUsualUpdate()
     writeReleaseFile("dane/cennik.csv", "cennik;2026\r\n", kOldTime);  // unchanged
     writeReleaseFile("wersje.txt", "Wersja 6.1.0.26\r\n- eksport do pliku\r\n");
     writeReleaseFile("dane/wzór.txt", "Wzór raportu\r\n");
-
-    startServer();
-    publishRelease();
-    writeSettingsForServer();
 }
 
 ProcessOutcome UpdaterE2eTest::runUpdater(const std::vector<std::string>& arguments)

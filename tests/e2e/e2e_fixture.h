@@ -64,8 +64,12 @@ public:
     // The usual update: a program at 6.1.0.25 with a help file, an unchanged
     // data file and a scratch file; release 6.1.0.26 changes the client and
     // the help file, adds the release notes and a file with a Polish name in
-    // the data sub-folder.
+    // the data sub-folder. Published on the test server, with the settings.
     void prepareUsualUpdate();
+    // Its program and release folders alone.
+    void writeUsualFiles() const;
+    // Checks the program folder after the usual update has completed.
+    void expectUsualUpdateDone() const;
 
     // Runs the updater in the program folder to its end (at most kRunLimit).
     ProcessOutcome runUpdater(const std::vector<std::string>& arguments);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <ostream>
 #include <random>
@@ -220,6 +221,38 @@ TEST_P(StopSignal, DuringAThrottledDownloadEndsPromptlyAndLosesNothing)
     EXPECT_EQ(programFiles(), before);
     EXPECT_THAT(filesBelow("upd"), ElementsAre("info.dat")) << "a partial archive was left";
     EXPECT_THAT(filesBelow("backup"), IsEmpty());
+}
+
+// The server takes the connection and never greets, with a minute's time-out:
+// the signal ends the program at once, as the close command does.
+TEST_P(StopSignal, WhileConnectingToASilentServerEndsAtOnce)
+{
+    makeProgramFolder();
+    writeProgramClient({6, 1, 0, 25});
+    testing::FtpServerOptions options;
+    options.silent = true;
+    startServer(options);
+    writeSettings("[connection]\nhost = 127.0.0.1\nport = " + std::to_string(server_->port()) +
+                  "\npassword = " + kPassword + "\ntimeout = 60\n");
+    const auto before = programFiles();
+
+    const auto process = startUpdater({"--unattended"});
+    const bool connecting = process->waitFor(
+        [](const std::string&, const std::string& err) {
+            return err.find("status: Nawiązuje połączenie\n") != std::string::npos;
+        },
+        kRunLimit);
+    ASSERT_TRUE(connecting) << "the connection attempt was never shown; standard error:\n" << process->err();
+    const auto signalled = std::chrono::steady_clock::now();
+    process->sendSignal(GetParam());
+    const ProcessOutcome outcome = finish(*process, std::chrono::seconds(2));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
+
+    EXPECT_LT(took.count(), 2000) << "the updater ended " << took.count() << " ms after the signal";
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_EQ(outcome.out, "") << "the close shows no box";
+    EXPECT_EQ(programFiles(), before);
+    EXPECT_THAT(filesBelow("upd"), IsEmpty()) << "the update run started";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGTERM, SIGINT),

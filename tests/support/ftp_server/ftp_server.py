@@ -6,7 +6,8 @@ Run it with Debian's /usr/bin/python3, which has pyftpdlib and OpenSSL:
   ftp_server.py --home DIR [--user NAME] [--password TEXT]
                 [--host ADDR] [--port N]
                 [--tls CERT KEY] [--throttle BYTES_PER_SEC]
-                [--login-log FILE]
+                [--login-log FILE] [--no-size] [--ignore-quit]
+                [--withhold-retr-end]
   ftp_server.py --silent [--host ADDR] [--port N]
   ftp_server.py --make-cert CERT KEY
 
@@ -23,6 +24,11 @@ Run it with Debian's /usr/bin/python3, which has pyftpdlib and OpenSSL:
   --login-log FILE    append one line per successful login:
                       "<user> tls|plain <time>" (whether the control
                       connection was encrypted)
+  --no-size           do without the SIZE command, so clients learn no file
+                      size before the data
+  --ignore-quit       never answer QUIT, and keep the connection open
+  --withhold-retr-end after sending a file, never send its closing reply
+                      (226), as a server whose control connection died would
   --silent            accept connections and never reply (no FTP at all)
   --make-cert CERT KEY
                       write a self-signed certificate for 127.0.0.1 and
@@ -131,6 +137,33 @@ def serve_ftp(args):
         ThrottledData.write_limit = args.throttle
         Handler.dtp_handler = ThrottledData
 
+    if args.no_size:
+        Handler.proto_cmds = {name: facts for name, facts in Handler.proto_cmds.items()
+                              if name != "SIZE"}
+
+    if args.ignore_quit:
+        def ftp_QUIT(self, line):
+            pass
+
+        Handler.ftp_QUIT = ftp_QUIT
+
+    if args.withhold_retr_end:
+        plain_retr = Handler.ftp_RETR
+        plain_respond = Handler.respond
+
+        def ftp_RETR(self, file):
+            self._withhold_end = True
+            return plain_retr(self, file)
+
+        def respond(self, resp, *more, **named):
+            if resp.startswith("226") and getattr(self, "_withhold_end", False):
+                self._withhold_end = False
+                return
+            return plain_respond(self, resp, *more, **named)
+
+        Handler.ftp_RETR = ftp_RETR
+        Handler.respond = respond
+
     login_log = args.login_log
 
     def on_login(self, username):
@@ -161,6 +194,9 @@ def main():
     parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     parser.add_argument("--throttle", type=int, default=0)
     parser.add_argument("--login-log")
+    parser.add_argument("--no-size", action="store_true")
+    parser.add_argument("--ignore-quit", action="store_true")
+    parser.add_argument("--withhold-retr-end", action="store_true")
     parser.add_argument("--silent", action="store_true")
     parser.add_argument("--make-cert", nargs=2, metavar=("CERT", "KEY"))
     args = parser.parse_args()

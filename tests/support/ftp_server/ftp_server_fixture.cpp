@@ -116,6 +116,12 @@ FtpServerFixture::FtpServerFixture(FtpServerOptions options) : options_(std::mov
         }
         if (options_.throttleBytesPerSecond > 0)
             arguments.insert(arguments.end(), {"--throttle", std::to_string(options_.throttleBytesPerSecond)});
+        if (options_.noSize)
+            arguments.push_back("--no-size");
+        if (options_.ignoreQuit)
+            arguments.push_back("--ignore-quit");
+        if (options_.withholdRetrEnd)
+            arguments.push_back("--withhold-retr-end");
     }
 
     int output = -1;

@@ -14,6 +14,12 @@ struct FtpServerOptions {
     long throttleBytesPerSecond = 0;
     // Accepts connections and never replies.
     bool silent = false;
+    // Knows no SIZE command: clients learn no file size before the data.
+    bool noSize = false;
+    // Never answers QUIT.
+    bool ignoreQuit = false;
+    // Never sends the closing reply (226) after a file.
+    bool withholdRetrEnd = false;
 };
 
 // A real FTP server (tests/support/ftp_server/ftp_server.py, run by

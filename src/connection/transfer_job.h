@@ -1,0 +1,63 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "connection_settings.h"
+#include "download_limits.h"
+#include "transfer_state.h"
+
+namespace updater {
+
+class SharedDownload;
+
+// One command as the control hands it to the transfer worker: everything curl
+// needs, copied, so that the two threads share nothing but the partial file.
+struct TransferJob {
+    unsigned serial = 0;           // tells this command's reports from older ones
+    std::string url;               // ftp://host:port/encoded-path
+    bool listing = false;          // DIR: the data is the listing, kept as text
+    std::string user;
+    std::string password;
+    TlsMode tls = TlsMode::Try;
+    std::string caInfo;            // empty: none
+    std::string caPath;            // empty: none
+    int timeoutSeconds = 60;
+    std::shared_ptr<SharedDownload> download;  // GET: the file being written
+    DownloadLimits limits;         // GET: what it may receive
+};
+
+// How a command ended on the worker: curl's result and what stands behind it.
+struct TransferOutcome {
+    CURLcode result = CURLE_OK;
+    int replyCode = 0;             // the server's last complete reply (0: none)
+    std::string replyText;
+    std::string curlText;          // curl's error buffer
+    std::string localError;        // why the data was refused or not written
+    bool connected = false;        // a TCP connection to the server was made
+    std::string listing;           // DIR: the whole listing
+    std::int64_t received = 0;     // GET: bytes written
+    std::int64_t total = -1;       // GET: the size the server announced, -1 unknown
+};
+
+// What the worker tells the control about a command. Called on the worker's
+// thread: an implementation only hands the report over to the control's
+// thread. The reports of one command come in this order: states, logged in
+// (at most once), progress, and last its end.
+class TransferReports {
+public:
+    virtual ~TransferReports() = default;
+    virtual void stateReached(unsigned serial, TransferState state) = 0;
+    // Logged in (or the kept login taken up): the command's requests go out.
+    virtual void loggedIn(unsigned serial) = 0;
+    // GET data has arrived: at most about ten times a second.
+    virtual void progressed(unsigned serial, std::int64_t received, std::int64_t total) = 0;
+    // The command has ended on the worker; a GET's file is written but not
+    // yet in place.
+    virtual void ended(unsigned serial, TransferOutcome outcome) = 0;
+};
+
+}  // namespace updater

@@ -1,0 +1,232 @@
+#include "transfer_run.h"
+
+#include <cctype>
+
+#include "shared_download.h"
+
+namespace updater {
+
+namespace {
+
+// A listing larger than this is no folder of an update server.
+constexpr std::size_t kMaxListingBytes = 64 * 1024 * 1024;
+constexpr long kReceiveBufferBytes = 512 * 1024;
+// Progress of a download is reported at most this often.
+constexpr std::chrono::milliseconds kProgressPeriod{100};
+
+}  // namespace
+
+TransferRun::TransferRun(TransferJob job, TransferReports& reports, char* errorBuffer)
+    : job_(std::move(job)), reports_(reports), errorBuffer_(errorBuffer)
+{
+    errorBuffer_[0] = '\0';
+}
+
+void TransferRun::prepareHandle(CURL* easy)
+{
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A transfer taken out while its host name is being looked up must not
+    // wait for the lookup to end.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TransferRun::onData);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TransferRun::onReplyLine);
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &TransferRun::onSocketOpened);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &TransferRun::onRequestStart);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &TransferRun::onProgress);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    // curl's largest receive buffer: a fast transfer then takes one write of
+    // its file per half megabyte instead of per 16 KiB.
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+    // Explicit FTPS: AUTH TLS on the control connection, kept encrypted to
+    // the end, with the server's certificate and name always verified.
+    curl_easy_setopt(easy, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+    curl_easy_setopt(easy, CURLOPT_FTP_SSL_CCC, static_cast<long>(CURLFTPSSL_CCC_NONE));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+}
+
+void TransferRun::configure(CURL* easy)
+{
+    for (const CURLoption data : {CURLOPT_WRITEDATA, CURLOPT_HEADERDATA, CURLOPT_SOCKOPTDATA, CURLOPT_PREREQDATA,
+                                  CURLOPT_XFERINFODATA})
+        curl_easy_setopt(easy, data, this);
+    curl_easy_setopt(easy, CURLOPT_URL, job_.url.c_str());
+    // The account goes in options, never in the URL, so that no error text
+    // of curl's can show the password.
+    curl_easy_setopt(easy, CURLOPT_USERNAME, job_.user.c_str());
+    curl_easy_setopt(easy, CURLOPT_PASSWORD, job_.password.c_str());
+    curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, job_.listing ? 1L : 0L);
+
+    long useSsl = CURLUSESSL_TRY;
+    if (job_.tls == TlsMode::Off)
+        useSsl = CURLUSESSL_NONE;
+    else if (job_.tls == TlsMode::Require)
+        useSsl = CURLUSESSL_ALL;
+    curl_easy_setopt(easy, CURLOPT_USE_SSL, useSsl);
+    curl_easy_setopt(easy, CURLOPT_CAINFO, job_.caInfo.empty() ? nullptr : job_.caInfo.c_str());
+    curl_easy_setopt(easy, CURLOPT_CAPATH, job_.caPath.empty() ? nullptr : job_.caPath.c_str());
+
+    // The time-out is a time without progress, never a limit on a whole
+    // transfer: connecting and logging in, each server reply, and the data
+    // flow (under one byte per second for that long) are bounded separately.
+    const long seconds = job_.timeoutSeconds;
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, seconds);
+    curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, seconds);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, 0L);
+}
+
+void TransferRun::finish(CURL* easy, CURLcode result)
+{
+    TransferOutcome outcome;
+    outcome.result = result;
+    outcome.replyCode = replyCode_;
+    outcome.replyText = replyText_;
+    outcome.curlText = errorBuffer_;
+    outcome.localError = localError_;
+    curl_off_t connectTime = 0;
+    curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime);
+    outcome.connected = greeted_ || connectTime > 0;
+    outcome.listing = std::move(listing_);
+    outcome.received = received_;
+    outcome.total = total_;
+    reports_.ended(job_.serial, std::move(outcome));
+}
+
+void TransferRun::failToStart(const std::string& why)
+{
+    TransferOutcome outcome;
+    outcome.result = CURLE_FAILED_INIT;
+    outcome.curlText = why;
+    reports_.ended(job_.serial, std::move(outcome));
+}
+
+bool TransferRun::refuse(std::string why)
+{
+    if (why.empty())
+        return false;
+    localError_ = std::move(why);
+    return true;
+}
+
+bool TransferRun::announcedSizeRefused()
+{
+    if (sizeChecked_ || total_ < 0 || !job_.download)
+        return false;
+    sizeChecked_ = true;
+    return refuse(refusalOfAnnouncedSize(total_, job_.limits, job_.download->targetPath()));
+}
+
+std::size_t TransferRun::onData(char* data, std::size_t size, std::size_t count, void* self)
+{
+    return static_cast<TransferRun*>(self)->takeData(data, size * count);
+}
+
+std::size_t TransferRun::takeData(const char* data, std::size_t bytes)
+{
+    if (!dataSeen_) {
+        dataSeen_ = true;
+        // A file that arrives within one period reports its progress only
+        // once, at its end.
+        lastProgress_ = std::chrono::steady_clock::now();
+        report(TransferState::Receiving);
+    }
+    if (job_.download)
+        return takeDownload(data, bytes);
+    if (listing_.size() + bytes > kMaxListingBytes) {
+        localError_ = "lista plików przekracza " + std::to_string(kMaxListingBytes) + " bajtów";
+        return 0;
+    }
+    listing_.append(data, bytes);
+    return bytes;
+}
+
+std::size_t TransferRun::takeDownload(const char* data, std::size_t bytes)
+{
+    // Returning less than was given stops the transfer (CURLE_WRITE_ERROR).
+    if (announcedSizeRefused())
+        return 0;
+    const auto after = received_ + static_cast<std::int64_t>(bytes);
+    if (refuse(refusalOfReceivedSize(after, job_.limits, job_.download->targetPath())))
+        return 0;
+    std::string error;
+    if (!job_.download->write(data, bytes, error)) {
+        localError_ = error;
+        return 0;
+    }
+    received_ = after;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastProgress_ >= kProgressPeriod) {
+        lastProgress_ = now;
+        reports_.progressed(job_.serial, received_, total_);
+    }
+    return bytes;
+}
+
+int TransferRun::onProgress(void* self, curl_off_t downloadTotal, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* run = static_cast<TransferRun*>(self);
+    // curl knows the size from the SIZE reply (or the 150 reply) before the
+    // first data arrives: a file too large is refused before a byte is
+    // written. 0 means the size is not known.
+    if (downloadTotal > 0)
+        run->total_ = downloadTotal;
+    return run->announcedSizeRefused() ? 1 : 0;
+}
+
+std::size_t TransferRun::onReplyLine(char* data, std::size_t size, std::size_t count, void* self)
+{
+    const std::size_t bytes = size * count;
+    static_cast<TransferRun*>(self)->takeReplyLine(std::string(data, bytes));
+    return bytes;
+}
+
+void TransferRun::takeReplyLine(std::string line)
+{
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    const bool final = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+                       std::isdigit(static_cast<unsigned char>(line[1])) &&
+                       std::isdigit(static_cast<unsigned char>(line[2])) && (line.size() == 3 || line[3] == ' ');
+    if (!final)
+        return;
+    replyCode_ = std::stoi(line.substr(0, 3));
+    replyText_ = line.size() > 4 ? line.substr(4) : std::string();
+    if (newConnection_ && !greeted_) {
+        greeted_ = true;
+        report(TransferState::Connected);
+    }
+    if ((replyCode_ == 125 || replyCode_ == 150) && !transferOpened_) {
+        transferOpened_ = true;
+        report(TransferState::RequestSent);
+    }
+}
+
+int TransferRun::onSocketOpened(void* self, curl_socket_t, curlsocktype)
+{
+    auto* run = static_cast<TransferRun*>(self);
+    // Before the request starts, a socket can only be a new control
+    // connection; later ones carry data.
+    if (!run->requestStarted_ && !run->newConnection_) {
+        run->newConnection_ = true;
+        run->report(TransferState::Resolving);
+        run->report(TransferState::Resolved);
+        run->report(TransferState::Connecting);
+    }
+    return CURL_SOCKOPT_OK;
+}
+
+int TransferRun::onRequestStart(void* self, char*, char*, int, int)
+{
+    auto* run = static_cast<TransferRun*>(self);
+    run->requestStarted_ = true;
+    run->report(TransferState::Requesting);
+    run->reports_.loggedIn(run->job_.serial);
+    return CURL_PREREQFUNC_OK;
+}
+
+}  // namespace updater

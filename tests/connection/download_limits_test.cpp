@@ -1,0 +1,164 @@
+// What a GET may store: a cap on one download, the free space it must leave
+// behind, and a disk that fills up on the way. Each refusal ends the command
+// in state 11 with a clear text and leaves nothing behind.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+#include "download_limits.h"
+#include "transfer_fixture.h"
+
+namespace updater::testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+class DownloadLimit : public TransferFixture {};
+
+TEST_F(DownloadLimit, AFileAnnouncedLargerThanTheCapIsRefusedBeforeAnyDataAndOnlyOnce)
+{
+    startServer();
+    server_->putFile("qv_1/duzy.zip", randomBytes(100 * 1024));
+    control_.setDownloadLimit(64 * 1024);
+
+    const std::vector<int> states = run(getCommand("qv_1/duzy.zip", local_ + "/duzy.zip"));
+    EXPECT_EQ(states.back(), 11);
+    EXPECT_THAT(states, Not(Contains(7))) << "data came before the refusal";
+    EXPECT_THAT(control_.responseInfo(), HasSubstr("przekracza rozmiar"));
+    EXPECT_THAT(control_.responseInfo(), HasSubstr(local_ + "/duzy.zip"));
+    EXPECT_THAT(localEntries(), IsEmpty());
+
+    EXPECT_EQ(run(getCommand("qv_1/duzy.zip", local_ + "/duzy.zip")).back(), 12) << "the cap held for one GET only";
+}
+
+TEST_F(DownloadLimit, HoldsForTheNextGetAndNotForAListing)
+{
+    startServer();
+    server_->putFile("qv_1/maly.zip", randomBytes(500));
+    server_->putFile("qv_1/duzy.zip", randomBytes(100 * 1024));
+    control_.setDownloadLimit(1000);
+
+    EXPECT_EQ(run("DIR qv_1/").back(), 12) << "a listing is no GET";
+    EXPECT_EQ(run(getCommand("qv_1/maly.zip", local_ + "/maly.zip")).back(), 12) << "a file within the cap";
+    EXPECT_EQ(run(getCommand("qv_1/duzy.zip", local_ + "/duzy.zip")).back(), 12) << "the cap held for one GET only";
+}
+
+// The server announces no size: the GET stops as soon as more than the cap
+// has come. The whole file would take a minute at this rate, far longer than
+// run() waits.
+TEST_F(DownloadLimit, AFileThatTurnsOutLargerStopsAsSoonAsTheCapIsPassed)
+{
+    FtpServerOptions options;
+    options.noSize = true;
+    options.throttleBytesPerSecond = 64 * 1024;
+    startServer(options);
+    server_->putFile("qv_1/duzy.zip", randomBytes(4 * 1024 * 1024));
+    control_.setDownloadLimit(100 * 1024);
+
+    const std::vector<int> states = run(getCommand("qv_1/duzy.zip", local_ + "/duzy.zip"));
+    EXPECT_EQ(states.back(), 11);
+    EXPECT_THAT(states, Contains(7));
+    EXPECT_THAT(control_.responseInfo(), HasSubstr("przekracza rozmiar"));
+    EXPECT_LE(control_.bytesReceived(), 100 * 1024) << "more than the cap was stored";
+    EXPECT_EQ(control_.bytesTotal(), -1) << "the server announced no size";
+    EXPECT_THAT(localEntries(), IsEmpty());
+}
+
+class FreeSpace : public TransferFixture {};
+
+TEST_F(FreeSpace, AGetThatWouldLeaveLessThanTheFloorIsRefusedBeforeAnyData)
+{
+    startServer();
+    server_->putFile("qv_1/a.zip", randomBytes(1000));
+    server_->putFile("qv_1/b.zip", randomBytes(50));
+    std::mutex mutex;
+    std::vector<std::string> asked;
+    control_.setFreeSpaceProbe([&](const std::string& folder) {
+        const std::lock_guard lock(mutex);
+        asked.push_back(folder);
+        return kMinFreeBytesAfterDownload + 100;
+    });
+
+    const std::vector<int> states = run(getCommand("qv_1/a.zip", local_ + "/a.zip"));
+    EXPECT_EQ(states.back(), 11);
+    EXPECT_THAT(states, Not(Contains(7))) << "data came before the refusal";
+    EXPECT_THAT(control_.responseInfo(), HasSubstr("za mało miejsca na dysku"));
+    EXPECT_THAT(localEntries(), IsEmpty());
+
+    EXPECT_EQ(run(getCommand("qv_1/b.zip", local_ + "/b.zip")).back(), 12) << "50 bytes leave enough";
+    const std::lock_guard lock(mutex);
+    EXPECT_THAT(asked, ::testing::Each(local_));
+}
+
+// A small file system of its own (a tmpfs, which needs root to mount).
+class SmallDisk : public TransferFixture {
+protected:
+    void TearDown() override
+    {
+        if (mounted_)
+            umount2(disk_.c_str(), MNT_DETACH);
+        TransferFixture::TearDown();
+    }
+
+    // Mounts a tmpfs of 1 MiB; false (errno set) when that is not allowed.
+    bool mountSmallDisk()
+    {
+        disk_ = local_ + "/dysk";
+        std::filesystem::create_directory(disk_);
+        mounted_ = mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=1m") == 0;
+        return mounted_;
+    }
+
+    std::vector<std::string> diskEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(disk_))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    std::string disk_;
+    bool mounted_ = false;
+};
+
+TEST_F(SmallDisk, AWriteThatFindsTheDiskFullEndsWithAClearTextAndLeavesNothing)
+{
+    if (!mountSmallDisk())
+        GTEST_SKIP() << "no tmpfs can be mounted here (it needs root): " << std::strerror(errno);
+    startServer();
+    server_->putFile("qv_1/duzy.zip", randomBytes(4 * 1024 * 1024));
+    // The check of the announced size is passed, so the writes meet the full disk.
+    control_.setFreeSpaceProbe([](const std::string&) { return std::int64_t{1} << 40; });
+
+    const std::vector<int> states = run(getCommand("qv_1/duzy.zip", disk_ + "/duzy.zip"));
+    EXPECT_EQ(states.back(), 11);
+    EXPECT_THAT(control_.responseInfo(), HasSubstr("za mało miejsca na dysku"));
+    EXPECT_THAT(control_.responseInfo(), HasSubstr(disk_ + "/duzy.zip"));
+    EXPECT_THAT(diskEntries(), IsEmpty()) << "a partial file was left";
+}
+
+TEST_F(SmallDisk, TheFileSystemsOwnFreeSpaceRefusesAnyAnnouncedFile)
+{
+    if (!mountSmallDisk())
+        GTEST_SKIP() << "no tmpfs can be mounted here (it needs root): " << std::strerror(errno);
+    startServer();
+    server_->putFile("qv_1/maly.zip", randomBytes(10));
+
+    const std::vector<int> states = run(getCommand("qv_1/maly.zip", disk_ + "/maly.zip"));
+    EXPECT_EQ(states.back(), 11) << "1 MiB free is below the floor";
+    EXPECT_THAT(states, Not(Contains(7)));
+    EXPECT_THAT(control_.responseInfo(), HasSubstr("za mało miejsca na dysku"));
+    EXPECT_THAT(diskEntries(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace updater::testing
