@@ -17,10 +17,12 @@ std::optional<FolderGuard::Refusal> FolderGuard::secure()
 {
     try {
         lock_ = std::make_unique<FolderLock>(programFolder_);
-    } catch (const FolderBusy&) {
-        return Refusal{"Aktualizacja jest już uruchomiona w tym katalogu.\r\n" + programFolder_};
+    } catch (const FolderBusy& busy) {
+        return Refusal{"Aktualizacja jest już uruchomiona w tym katalogu.\r\n" + programFolder_,
+                       std::string("Plik ") + busy.what() + " trzyma inny działający program aktualizujący."};
     } catch (const RunError& error) {
-        return Refusal{"Aktualizacja niemożliwa, nie można zablokować katalogu programu\r\n" + error.description()};
+        return Refusal{"Aktualizacja niemożliwa, nie można zablokować katalogu programu\r\n" + programFolder_,
+                       error.description()};
     }
 
     try {
@@ -31,8 +33,8 @@ std::optional<FolderGuard::Refusal> FolderGuard::secure()
         if (report.journalFound)
             recoveryLine_ = recoveryText(report);
     } catch (const RunError& error) {
-        return Refusal{"Aktualizacja niemożliwa, nie można przywrócić plików przerwanej aktualizacji\r\n"
-                       + error.description()};
+        return Refusal{"Aktualizacja niemożliwa, nie można przywrócić plików przerwanej aktualizacji\r\n" + programFolder_,
+                       error.description()};
     }
     return std::nullopt;
 }

@@ -25,6 +25,7 @@ public:
     // shown no window and changed nothing but what the recovery put back).
     struct Refusal {
         std::string text;
+        std::string detail;  // the cause behind it
     };
 
     // Takes the lock, then recovers. Returns the refusal, or nothing when

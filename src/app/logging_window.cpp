@@ -39,10 +39,13 @@ void LoggingWindow::setStatusLine(const std::string& text)
     statusLine_.setStatusLine(text);
 }
 
-BoxAnswer LoggingWindow::showBox(BoxKind kind, const std::string& text, const std::string& title)
+BoxAnswer LoggingWindow::showBox(BoxKind kind, const std::string& text, const std::string& title,
+                                 const std::string& detail)
 {
     log_.note(std::string("Komunikat (") + kindName(kind) + ", " + title + "): " + text);
-    const BoxAnswer answer = window_.showBox(kind, text, title);
+    if (!detail.empty())
+        log_.note("Przyczyna: " + detail);
+    const BoxAnswer answer = window_.showBox(kind, text, title, detail);
     if (kind == BoxKind::RetryCancel)
         log_.note(std::string("Odpowiedź: ") + answerName(answer));
     return answer;

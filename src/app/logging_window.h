@@ -18,7 +18,8 @@ public:
 
     void setProgressLine(const std::string& text) override;
     void setStatusLine(const std::string& text) override;
-    BoxAnswer showBox(BoxKind kind, const std::string& text, const std::string& title) override;
+    BoxAnswer showBox(BoxKind kind, const std::string& text, const std::string& title,
+                      const std::string& detail) override;
     void processEvents() override { window_.processEvents(); }
     void closeWindow() override { window_.closeWindow(); }
 

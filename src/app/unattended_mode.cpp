@@ -53,7 +53,7 @@ int runUnattended(int& argc, char** argv, const CommandLine& line, const std::st
     // program before anything else is read or changed.
     FolderGuard guard(programFolder);
     if (const auto refusal = guard.secure()) {
-        window.showBox(BoxKind::Error, refusal->text, kAppTitle);
+        window.showBox(BoxKind::Error, refusal->text, kAppTitle, refusal->detail);
         return kExitNotCompleted;
     }
     if (guard.recoveryLine())

@@ -45,11 +45,21 @@ void UnattendedWindow::setStatusLine(const std::string& text)
     std::fflush(err_);
 }
 
-BoxAnswer UnattendedWindow::showBox(BoxKind kind, const std::string& text, const std::string& title)
+BoxAnswer UnattendedWindow::showBox(BoxKind kind, const std::string& text, const std::string& title,
+                                    const std::string& detail)
 {
     const std::string line = boxJsonLine(kindName(kind), title, text) + "\n";
     std::fwrite(line.data(), 1, line.size(), out_);
     std::fflush(out_);
+    if (!detail.empty()) {
+        // One line: a script reads standard error line by line.
+        std::string shown = detail;
+        for (char& c : shown)
+            if (c == '\r' || c == '\n')
+                c = ' ';
+        std::fprintf(err_, "detail: %s\n", shown.c_str());
+        std::fflush(err_);
+    }
     if (kind != BoxKind::RetryCancel)
         return BoxAnswer::Ok;
 

@@ -28,7 +28,9 @@ public:
     void setProgressLine(const std::string& text) override;
     void setStatusLine(const std::string& text) override;
     // Throws WindowGone when the window is closed while a prompt waits.
-    BoxAnswer showBox(BoxKind kind, const std::string& text, const std::string& title) override;
+    // A detail follows the box's line on standard error as "detail: TEXT".
+    BoxAnswer showBox(BoxKind kind, const std::string& text, const std::string& title,
+                      const std::string& detail) override;
     void processEvents() override;
     void closeWindow() override;
     void disable() override {}

@@ -23,6 +23,8 @@ struct UpdateSession::Parts {
     OpenSslSignatureVerifier verifier;
     OpenSslFileFingerprinter fingerprints;
     std::unique_ptr<ReleaseTrust> signing;
+    FailureCause cause;
+    QMetaObject::Connection failureConnection;
     std::unique_ptr<LoggingWindow> logged;
     std::unique_ptr<StateDisplay> display;
     std::unique_ptr<OkAction> action;
@@ -50,9 +52,14 @@ UpdateSession::UpdateSession(const std::string& programFolder, const Settings& s
     parts_->signing = std::make_unique<ReleaseTrust>(ReleaseTrust{
         settings.publicKeys, parts_->verifier, parts_->fingerprints,
         [] { return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()); }});
-    const RunServices services{shown, parts_->files,    parts_->files, parts_->records, control,
-                               wait,  parts_->unzipper, notes,         log,             *parts_->signing};
-    parts_->action = std::make_unique<OkAction>(shown, okButton, wait, control, control, settings.connection,
+    // The first failed command of the start is the cause a failure box shows.
+    parts_->failureConnection = QObject::connect(&control, &FtpTransferControl::stateChanged, [this, &control](int state) {
+        if (state == static_cast<int>(TransferState::Error))
+            parts_->cause.note(control.failureCause());
+    });
+    const RunServices services{shown, parts_->files,    parts_->files, parts_->records, control,         wait,
+                               parts_->unzipper, notes, log,           *parts_->signing, parts_->cause};
+    parts_->action = std::make_unique<OkAction>(shown, okButton, wait, control, control, settings.connection, parts_->cause,
                                                 [this, services, programFolder, mode] {
                                                     UpdateRun run(services, programFolder, mode);
                                                     outcome_ = run.run();
@@ -65,6 +72,7 @@ UpdateSession::~UpdateSession()
 {
     QObject::disconnect(parts_->stateConnection);
     QObject::disconnect(parts_->idleConnection);
+    QObject::disconnect(parts_->failureConnection);
 }
 
 void UpdateSession::pressOk() { parts_->action->run(); }

@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "polish_qt_texts.h"
 #include "qt_message_box_service.h"
 #include "run_modes.h"
 #include "window_program.h"
@@ -10,6 +11,8 @@ int runWithWindow(int& argc, char** argv, const std::string& programFolder)
 {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);  // the program ends when the window unloads
+    PolishQtTexts polish;
+    QApplication::installTranslator(&polish);
 
     QtMessageBoxService boxes;
     WindowProgram program(programFolder, processEnvironment(), boxes);

@@ -42,7 +42,7 @@ bool WindowProgram::load()
     // A second updater, or a folder that cannot be made safe, ends the
     // program before the window exists for the user.
     if (const auto refusal = guard_.secure()) {
-        boxes_.show(BoxKind::Error, refusal->text, kAppTitle, nullptr);
+        boxes_.show(BoxKind::Error, refusal->text, kAppTitle, refusal->detail, nullptr);
         return false;
     }
     // Bad settings fail the load: the "Błąd" box, and no window is shown.

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "curl_worker.h"
+#include "failure_explanation.h"
 #include "ftp_command.h"
 #include "local_target.h"
 #include "remote_url.h"
@@ -169,6 +170,14 @@ void FtpTransferControl::execute(const std::string& url, const std::string& comm
     resetCommand();
     const unsigned serial = ++serial_;
     running_ = true;
+    remotePath_ = parsed.remotePath;
+    if (silence_) {
+        // The server did not answer a whole time-out: failing again at once
+        // tells the user the same, without another wait.
+        failureCause_ = silence_->cause;
+        finishFailed(silence_->code, silence_->info);
+        return;
+    }
     TransferJob job = makeJob(serial, address, listing);
     if (!listing) {
         try {
@@ -204,12 +213,14 @@ void FtpTransferControl::waitForLogin(unsigned serial)
     if (isCurrent(serial) && !loggedIn_) {
         worker_->cancel(serial);
         unreachable_ = !greeted_;
+        failureCause_ = "Nie można połączyć z " + host_ + ":" + std::to_string(port_) + ": brak odpowiedzi od " +
+                        std::to_string(timeoutSeconds_) + " s.";
         finishFailed(CURLE_OPERATION_TIMEDOUT, "przekroczony czas oczekiwania na połączenie z serwerem");
     }
     if (serial == serial_ && unreachable_) {
         // The call fails: no command runs, so the control is idle at once.
         running_ = false;
-        throw RunError(ErrorNumber::ServerUnreachable, responseInfo_);
+        throw RunError(ErrorNumber::ServerUnreachable, failureCause_);
     }
 }
 
@@ -330,6 +341,7 @@ void FtpTransferControl::resetCommand()
     total_ = -1;
     responseCode_ = 0;
     responseInfo_.clear();
+    failureCause_.clear();
 }
 
 TransferJob FtpTransferControl::makeJob(unsigned serial, const std::string& url, bool listing) const
@@ -376,6 +388,10 @@ void FtpTransferControl::failTransfer(const TransferOutcome& outcome)
     facts.connected = outcome.connected;
     unreachable_ = connecting_ && isUnreachable(outcome.result, outcome.connected);
     const FailureReport report = describeFailure(facts);
+    failureCause_ = withoutSecret(
+        explainFailure(facts, FailureContext{host_, port_, tls_, timeoutSeconds_, remotePath_}), password_);
+    if (outcome.result == CURLE_OPERATION_TIMEDOUT && outcome.connected && outcome.localError.empty())
+        silence_ = Silence{report.code, report.info, failureCause_};
     finishFailed(report.code, report.info);
 }
 
@@ -386,6 +402,8 @@ void FtpTransferControl::finishFailed(int code, const std::string& info)
     listingRead_ = 0;
     responseCode_ = code;
     responseInfo_ = withoutSecret(info, password_);
+    if (failureCause_.empty())
+        failureCause_ = responseInfo_;
     if (unreachable_ && !newConnection_)
         post(serial_, TransferState::Resolving);
     post(serial_, TransferState::Error);

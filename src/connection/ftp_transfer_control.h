@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "connection_setup.h"
@@ -79,7 +80,8 @@ public:
 
     // Starts a command. When no connection is live, it first connects and
     // logs in, bounded by the time-out, running the thread's events
-    // meanwhile; it returns once logged in, once the command has failed, or
+    // meanwhile (after a server has once kept silent for the whole time-out,
+    // the command fails at once with the same report instead); it returns once logged in, once the command has failed, or
     // at once when cancel() is called meanwhile (from an event handler).
     // Throws RunError: StillExecuting while a command runs; TransferFailed for
     // a text that is no command or a URL other than the configured server;
@@ -101,6 +103,10 @@ public:
     // after every state of the command has reached its receivers. False at
     // once after cancel() and after an execute() that threw.
     bool stillExecuting() const override { return running_; }
+
+    // Why the last command failed, in Polish for the user (see
+    // explainFailure); empty while none has. Never holds the password.
+    const std::string& failureCause() const { return failureCause_; }
 
     // ResponseSource.
     int responseCode() const override { return responseCode_; }
@@ -173,6 +179,17 @@ private:
 
     int responseCode_ = 0;
     std::string responseInfo_;
+    std::string failureCause_;
+    std::string remotePath_;        // of the running or last command
+    // A server that took the connection and then did not answer for the
+    // whole time-out: every later command fails at once the same way, so that
+    // the user waits for it once.
+    struct Silence {
+        int code = 0;
+        std::string info;
+        std::string cause;
+    };
+    std::optional<Silence> silence_;
 
     std::unique_ptr<WorkerReports> reports_;
     std::unique_ptr<CurlWorker> worker_;

@@ -13,13 +13,15 @@ constexpr int kPollMilliseconds = 5;
 }  // namespace
 
 OkAction::OkAction(WindowServices& window, OkButton& okButton, TransferWait& wait, TransferControl& control,
-                   ConnectionSetup& setup, ConnectionSettings settings, std::function<void()> updateRun)
+                   ConnectionSetup& setup, ConnectionSettings settings, FailureCause& cause,
+                   std::function<void()> updateRun)
     : window_(window),
       okButton_(okButton),
       wait_(wait),
       control_(control),
       setup_(setup),
       settings_(std::move(settings)),
+      cause_(cause),
       updateRun_(std::move(updateRun))
 {
 }
@@ -53,19 +55,21 @@ void OkAction::run()
     } catch (const WindowGone&) {
         return;
     } catch (const RunError& error) {
+        cause_.note(error.description());
         if (error.number() == ErrorNumber::ServerUnreachable)
-            reportFailure("Brak połączenie z komputerem hosta", kAppTitle);
+            reportFailure("Brak połączenie z komputerem hosta", kAppTitle, cause_.first());
         else
-            reportFailure(error.description(), kErrorTitle);
+            reportFailure(error.description(), kErrorTitle, cause_.detailFor(error.description()));
     } catch (const std::exception& error) {
-        reportFailure(error.what(), kErrorTitle);
+        cause_.note(error.what());
+        reportFailure(error.what(), kErrorTitle, cause_.detailFor(error.what()));
     }
 }
 
-void OkAction::reportFailure(const std::string& text, const char* title)
+void OkAction::reportFailure(const std::string& text, const char* title, const std::string& detail)
 {
     try {
-        window_.showBox(BoxKind::Error, text, title);
+        window_.showBox(BoxKind::Error, text, title, detail);
         control_.cancel();
         window_.closeWindow();
     } catch (const WindowGone&) {

@@ -4,6 +4,7 @@
 
 #include "connection_settings.h"
 #include "connection_setup.h"
+#include "failure_cause.h"
 #include "ok_button.h"
 #include "transfer_control.h"
 #include "transfer_wait.h"
@@ -20,8 +21,11 @@ public:
     // The remote folder the probe lists.
     static constexpr const char* kProbeCommand = "DIR qv_1/";
 
+    // `cause` holds the first failure of this start; the failure box shows
+    // it as its detail.
     OkAction(WindowServices& window, OkButton& okButton, TransferWait& wait, TransferControl& control,
-             ConnectionSetup& setup, ConnectionSettings settings, std::function<void()> updateRun);
+             ConnectionSetup& setup, ConnectionSettings settings, FailureCause& cause,
+             std::function<void()> updateRun);
 
     // Runs the action once. A run-time error that reaches it (error 35754:
     // the box "Brak połączenie z komputerem hosta" with the application's
@@ -32,7 +36,7 @@ public:
     void run();
 
 private:
-    void reportFailure(const std::string& text, const char* title);
+    void reportFailure(const std::string& text, const char* title, const std::string& detail);
 
     WindowServices& window_;
     OkButton& okButton_;
@@ -40,6 +44,7 @@ private:
     TransferControl& control_;
     ConnectionSetup& setup_;
     ConnectionSettings settings_;
+    FailureCause& cause_;
     std::function<void()> updateRun_;
 };
 

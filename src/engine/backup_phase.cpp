@@ -57,7 +57,7 @@ void backUpCurrentFiles(RunState& run)
             try {
                 answer = window.showBox(BoxKind::RetryCancel,
                                         "Uwaga: brak dostępu do pliku " + RunPaths::join(run.paths.program, name),
-                                        kAppTitle);
+                                        kAppTitle, run.io.cause.first());
             } catch (const WindowGone&) {
                 putBackAsTheWindowGoes(run);
                 throw;
@@ -68,7 +68,7 @@ void backUpCurrentFiles(RunState& run)
                 // to put one back reaches the OK action's handler.
                 undoApplyAndCloseJournal(run);
                 run.io.log.note("Przerwano na pytanie o dostęp; usunięte pliki wróciły na miejsce");
-                window.showBox(BoxKind::Error, "Aktualizacja nieudana", kAppTitle);
+                window.showBox(BoxKind::Error, "Aktualizacja nieudana", kAppTitle, run.io.cause.first());
                 window.closeWindow();
                 throw RunEnd{RunOutcome::Refused};
             }

@@ -39,7 +39,7 @@ void cleanUpAndComplete(RunState& run)
             ignore([&] { io.actions.deleteFile(RunPaths::join(run.paths.staging, name + ".zip")); });
     }
 
-    ignore([&] { io.window.showBox(BoxKind::Information, "Aktualizacja zakończona", kAppTitle); });
+    ignore([&] { io.window.showBox(BoxKind::Information, "Aktualizacja zakończona", kAppTitle, ""); });
 
     const std::string notes = RunPaths::join(run.paths.program, "wersje.txt");
     bool notesPresent = true;

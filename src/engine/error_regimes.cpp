@@ -9,7 +9,8 @@ void ErrorRegimes::stopOnError(const std::function<void()>& steps)
     try {
         steps();
     } catch (const RunError& error) {
-        window_.showBox(BoxKind::Error, error.description(), kErrorTitle);
+        cause_.note(error.description());
+        window_.showBox(BoxKind::Error, error.description(), kErrorTitle, cause_.detailFor(error.description()));
         throw RunEnd{RunOutcome::StoppedOnError};
     }
 }
@@ -19,7 +20,10 @@ bool ErrorRegimes::ignoreErrors(const std::function<void()>& step)
     try {
         step();
         return true;
-    } catch (const RunError&) {
+    } catch (const RunError& error) {
+        // A work folder that exists already is the usual case, no failure.
+        if (error.number() != ErrorNumber::FileExists)
+            cause_.note(error.description());
         return false;
     }
 }
@@ -28,7 +32,8 @@ void ErrorRegimes::restoreOnError(const std::function<void()>& steps, const std:
 {
     try {
         steps();
-    } catch (const RunError&) {
+    } catch (const RunError& error) {
+        cause_.note(error.description());
         restore();
     }
 }

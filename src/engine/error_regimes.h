@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "failure_cause.h"
 #include "window_services.h"
 
 namespace updater {
@@ -24,10 +25,11 @@ struct RunEnd {
 // The three ways the run treats a run-time error (RunError) raised by a step.
 // Anything that is not a RunError (RunEnd, WindowGone) passes through all of
 // them. An error raised while a regime handles one is not caught here: it
-// leaves the run for the OK action's handler.
+// leaves the run for the OK action's handler. Every error they catch is
+// noted as a cause, but for a folder that exists already.
 class ErrorRegimes {
 public:
-    explicit ErrorRegimes(WindowServices& window) : window_(window) {}
+    ErrorRegimes(WindowServices& window, FailureCause& cause) : window_(window), cause_(cause) {}
 
     // StopOnError: reports the error's description in a "Błąd" box and ends the
     // run with the window open.
@@ -41,6 +43,7 @@ public:
 
 private:
     WindowServices& window_;
+    FailureCause& cause_;
 };
 
 }  // namespace updater

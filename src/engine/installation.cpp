@@ -30,7 +30,7 @@ void rollBack(RunState& run)
     run.io.log.note("Instalacja nie powiodła się; wycofywanie");
     undoApplyAndCloseJournal(run);
     run.io.log.note("Wycofano: poprzednia wersja wróciła na miejsce");
-    run.io.window.showBox(BoxKind::Error, "Aktualizacja nieudana", kAppTitle);
+    run.io.window.showBox(BoxKind::Error, "Aktualizacja nieudana", kAppTitle, run.io.cause.first());
     throw RunEnd{RunOutcome::RolledBack};
 }
 

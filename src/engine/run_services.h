@@ -2,6 +2,7 @@
 
 #include "durable_files.h"
 #include "file_actions.h"
+#include "failure_cause.h"
 #include "file_facts.h"
 #include "notes_viewer.h"
 #include "release_trust.h"
@@ -25,6 +26,7 @@ struct RunServices {
     NotesViewer& notes;
     RunLog& log;
     const ReleaseTrust& trust;
+    FailureCause& cause;
 };
 
 }  // namespace updater

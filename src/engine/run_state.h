@@ -26,7 +26,7 @@ struct EntryProgress {
 // The state the phases of one run share; it lives only while the run does.
 struct RunState {
     RunState(const RunServices& services, std::string programFolder)
-        : io(services), paths(std::move(programFolder)), regimes(services.window) {}
+        : io(services), paths(std::move(programFolder)), regimes(services.window, services.cause) {}
 
     RunServices io;
     RunPaths paths;

@@ -26,12 +26,19 @@ void unpackAndVerify(RunState& run)
         run.io.unzipper.setArchiveName(files.resolve(RunPaths::join(run.paths.staging, file.name + ".zip")));
         run.io.unzipper.setExtractTo(run.paths.staging + "/");
         const std::int16_t result = toInt16(run.io.unzipper.extract());
-        if (result != 1)
+        if (result != 1) {
+            run.io.cause.note(run.io.unzipper.lastError());
             run.refuse("Błąd rozkompresowania pliku " + file.name);
+        }
 
         entry.stagedPath = files.resolve(RunPaths::join(run.paths.staging, file.name));
-        if (fileChecksum(files, entry.stagedPath) != file.checksum)
+        const float checksum = fileChecksum(files, entry.stagedPath);
+        if (checksum != file.checksum) {
+            run.io.cause.note("Suma kontrolna rozpakowanego pliku " + file.name + " wynosi " +
+                              std::to_string(static_cast<long>(checksum)) + ", a manifest podaje " +
+                              std::to_string(static_cast<long>(file.checksum)) + ".");
             run.refuse("Zła suma kontrolna otrzymanego pliku " + file.name);
+        }
 
         if (!entry.hadCurrentFile)  // a new file takes the name of its archive member
             entry.currentPath = files.resolve(RunPaths::join(run.paths.program, run.io.unzipper.memberName()));

@@ -19,6 +19,9 @@ public:
     // The member's name as the archive records it ("/" between folders), after
     // an extraction that returned 1; empty otherwise.
     virtual std::string memberName() const = 0;
+    // Why the last extraction failed, in words for the user (the library's
+    // own text where it gave one); empty after a success.
+    virtual std::string lastError() const = 0;
 };
 
 }  // namespace updater

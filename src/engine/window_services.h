@@ -26,9 +26,11 @@ public:
     virtual void setProgressLine(const std::string& text) = 0;
 
     // Shows a modal box and returns the button pressed (Cancel when a question
-    // box is closed otherwise). Throws WindowGone when the program is told to
-    // end while the box is open.
-    virtual BoxAnswer showBox(BoxKind kind, const std::string& text, const std::string& title) = 0;
+    // box is closed otherwise). `detail`, when not empty, is the cause behind
+    // a failure, shown on request beside the text, which it never replaces.
+    // Throws WindowGone when the program is told to end while the box is open.
+    virtual BoxAnswer showBox(BoxKind kind, const std::string& text, const std::string& title,
+                              const std::string& detail) = 0;
 
     // Handles the pending window events once and returns.
     virtual void processEvents() = 0;

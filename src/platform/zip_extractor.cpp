@@ -436,6 +436,20 @@ void ZipExtractor::setExtractTo(const std::string& folder)
     targetFolder_ = folder;
 }
 
+std::string ZipExtractor::resultText(std::int32_t result)
+{
+    switch (result) {
+    case CannotOpen: return "Nie można otworzyć archiwum albo jest ono uszkodzone";
+    case NotOneMember: return "Archiwum nie zawiera dokładnie jednego pliku";
+    case UnsafeName: return "Niedozwolona nazwa pliku w archiwum";
+    case NotRegularFile: return "Archiwum zawiera coś innego niż zwykły plik";
+    case BadData: return "Dane w archiwum są uszkodzone";
+    case WriteFailed: return "Nie można zapisać rozpakowanego pliku";
+    case NoSpace: return "Za mało miejsca na dysku";
+    default: return "Błąd rozpakowywania";
+    }
+}
+
 std::int32_t ZipExtractor::extract()
 {
     lastError_.clear();
@@ -445,10 +459,10 @@ std::int32_t ZipExtractor::extract()
                                  freeSpaceFloor_);
         return Extracted;
     } catch (const Failure& failure) {
-        lastError_ = failure.reason;
+        lastError_ = failure.result == NoSpace ? failure.reason : resultText(failure.result) + " (" + failure.reason + ")";
         return failure.result;
     } catch (const std::exception& error) {
-        lastError_ = error.what();
+        lastError_ = resultText(WriteFailed) + " (" + error.what() + ")";
         return WriteFailed;
     }
 }

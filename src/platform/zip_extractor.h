@@ -61,7 +61,11 @@ public:
 
     // Why the last extract() failed, for diagnostics; empty after a success.
     // Lack of space is told in Polish, with the sizes.
-    const std::string& lastError() const { return lastError_; }
+    // In Polish, the library's or the system's own text in brackets.
+    std::string lastError() const override { return lastError_; }
+
+    // What a result other than Extracted means, in Polish.
+    static std::string resultText(std::int32_t result);
     std::string memberName() const override { return memberName_; }
 
 private:

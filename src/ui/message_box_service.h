@@ -16,11 +16,12 @@ public:
     virtual ~MessageBoxService() = default;
 
     // Shows a modal box of `kind` with `text` (UTF-8; "\r\n" separates lines)
-    // and `title`, over `parent` when it is given, and returns the button
+    // and `title`, and `detail` behind a "Pokaż szczegóły…" button when it is
+    // not empty, over `parent` when it is given, and returns the button
     // pressed: Ok for an error or information box; Retry or Cancel for the
     // question, Cancel when the question box is closed any other way.
     virtual BoxAnswer show(BoxKind kind, const std::string& text, const std::string& title,
-                           QWidget* parent) = 0;
+                           const std::string& detail, QWidget* parent) = 0;
 };
 
 }  // namespace updater

@@ -31,8 +31,8 @@ QMessageBox::Icon iconOf(BoxKind kind)
 
 }  // namespace
 
-BoxAnswer QtMessageBoxService::show(BoxKind kind, const std::string& text,
-                                    const std::string& title, QWidget* parent)
+BoxAnswer QtMessageBoxService::show(BoxKind kind, const std::string& text, const std::string& title,
+                                    const std::string& detail, QWidget* parent)
 {
     QMessageBox box(parent);
     box.setIcon(iconOf(kind));
@@ -40,6 +40,8 @@ BoxAnswer QtMessageBoxService::show(BoxKind kind, const std::string& text,
     // Names of files and server replies end up in these texts: never markup.
     box.setTextFormat(Qt::PlainText);
     box.setText(displayText(text));
+    if (!detail.empty())
+        box.setDetailedText(displayText(detail));
 
     if (kind != BoxKind::RetryCancel) {
         QPushButton* ok = box.addButton(QMessageBox::Ok);

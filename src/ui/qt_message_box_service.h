@@ -10,7 +10,7 @@ namespace updater {
 // question. Texts are shown as plain text, never as markup.
 class QtMessageBoxService : public MessageBoxService {
 public:
-    BoxAnswer show(BoxKind kind, const std::string& text, const std::string& title,
+    BoxAnswer show(BoxKind kind, const std::string& text, const std::string& title, const std::string& detail,
                    QWidget* parent) override;
 };
 

@@ -127,7 +127,7 @@ bool UpdaterWindow::load(const UpdaterVersion& version, const std::function<void
         }
         return true;
     } catch (const std::exception& error) {
-        showBox(BoxKind::Error, error.what(), kErrorTitle);
+        showBox(BoxKind::Error, error.what(), kErrorTitle, "");
         control_.cancel();
         closeWindow();
         return false;
@@ -157,14 +157,15 @@ void UpdaterWindow::setProgressLine(const std::string& text)
     lblInfo_->setText(QString::fromStdString(text));
 }
 
-BoxAnswer UpdaterWindow::showBox(BoxKind kind, const std::string& text, const std::string& title)
+BoxAnswer UpdaterWindow::showBox(BoxKind kind, const std::string& text, const std::string& title,
+                                 const std::string& detail)
 {
     if (unloaded_) {
         throw WindowGone{};
     }
     // A box over a window that was never shown would be placed against an
     // invisible frame; the load's failure box stands on its own.
-    const BoxAnswer answer = boxes_.show(kind, text, title, isVisible() ? this : nullptr);
+    const BoxAnswer answer = boxes_.show(kind, text, title, detail, isVisible() ? this : nullptr);
     if (unloaded_) {
         throw WindowGone{};
     }

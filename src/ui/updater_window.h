@@ -82,7 +82,8 @@ public:
     // Shows the box through the message box service, over this window when it
     // is visible. Throws WindowGone when the window has unloaded before or
     // while the box was open.
-    BoxAnswer showBox(BoxKind kind, const std::string& text, const std::string& title) override;
+    BoxAnswer showBox(BoxKind kind, const std::string& text, const std::string& title,
+                      const std::string& detail) override;
 
     // Handles the pending events once.
     void processEvents() override;

@@ -67,7 +67,7 @@ TEST_P(BoxLines, EachBoxIsOneJsonLineOnTheOutputOnly)
     const BoxCase& c = GetParam();
     UnattendedWindow window(0, out_.get(), err_.get());
 
-    EXPECT_EQ(window.showBox(c.kind, c.text, c.title), c.answer);
+    EXPECT_EQ(window.showBox(c.kind, c.text, c.title, ""), c.answer);
     EXPECT_EQ(out_.text(), c.line + "\n");
     EXPECT_EQ(err_.text(), "");
 }
@@ -130,7 +130,7 @@ TEST_P(RetryAnswers, RetryIsGivenUpToTheLimitForEachPromptThenCancel)
     std::vector<BoxAnswer> answers;
     std::string lines;
     for (const std::string& prompt : c.prompts) {
-        answers.push_back(window.showBox(BoxKind::RetryCancel, prompt, kAppTitle));
+        answers.push_back(window.showBox(BoxKind::RetryCancel, prompt, kAppTitle, ""));
         lines += R"({"kind":"question","title":"Aktualizacja oprogramowania","text":")" + prompt + "\"}\n";
     }
     EXPECT_THAT(answers, ElementsAreArray(c.answers));
@@ -174,7 +174,7 @@ TEST_F(UnattendedWindowTest, AWindowClosedDuringTheRetryPauseEndsThePrompt)
     window.setUnloadSteps([&] { ++unloads; });
     QTimer::singleShot(0, [&] { window.closeWindow(); });
 
-    EXPECT_THROW(window.showBox(BoxKind::RetryCancel, kPromptA, kAppTitle), WindowGone);
+    EXPECT_THROW(window.showBox(BoxKind::RetryCancel, kPromptA, kAppTitle, ""), WindowGone);
     EXPECT_EQ(unloads, 1);
 }
 

@@ -46,14 +46,16 @@ struct ShownBox {
     BoxKind kind;
     std::string text;
     std::string title;
+    std::string detail;
 };
 
 // Answers every box with OK (Cancel for the question) without opening one.
 class FakeBoxes : public MessageBoxService {
 public:
-    BoxAnswer show(BoxKind kind, const std::string& text, const std::string& title, QWidget*) override
+    BoxAnswer show(BoxKind kind, const std::string& text, const std::string& title, const std::string& detail,
+                   QWidget*) override
     {
-        shown.push_back({kind, text, title});
+        shown.push_back({kind, text, title, detail});
         return kind == BoxKind::RetryCancel ? BoxAnswer::Cancel : BoxAnswer::Ok;
     }
 

@@ -25,13 +25,17 @@ public:
     explicit FakeWindow(CallLog& log) : log_(log) {}
 
     void setProgressLine(const std::string& text) override { log_.push_back("progress " + text); }
-    BoxAnswer showBox(BoxKind kind, const std::string& text, const std::string& title) override
+    BoxAnswer showBox(BoxKind kind, const std::string& text, const std::string& title,
+                      const std::string& detail) override
     {
         log_.push_back(std::string("box ") + (kind == BoxKind::Error ? "error" : "other") + " [" + title + "] " + text);
+        details.push_back(detail);
         if (boxThrowsWindowGone)
             throw WindowGone{};
         return BoxAnswer::Ok;
     }
+    std::vector<std::string> details;  // the detail of each box, in order
+
     void processEvents() override
     {
         log_.push_back("events");

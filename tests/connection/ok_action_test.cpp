@@ -44,13 +44,14 @@ protected:
     {
         if (!updateRun)
             updateRun = [this] { log_.push_back("update run"); };
-        return OkAction(window_, window_, wait_, control_, control_, someSettings(), updateRun);
+        return OkAction(window_, window_, wait_, control_, control_, someSettings(), cause_, updateRun);
     }
 
     CallLog log_;
     FakeWindow window_{log_};
     FakeControl control_{log_};
     FakeWait wait_{log_};
+    FailureCause cause_;
 };
 
 TEST_F(OkActionTest, RunsItsStepsInOrder)
@@ -155,7 +156,7 @@ protected:
 
     void run(const ConnectionSettings& settings)
     {
-        OkAction(window_, window_, wait_, control_, control_, settings, [this] {
+        OkAction(window_, window_, wait_, control_, control_, settings, cause_, [this] {
             log_.push_back("update run");
         }).run();
     }
@@ -183,6 +184,7 @@ protected:
     FtpTransferControl control_;
     TransferWaitLoop wait_{control_};
     StateDisplay display_{control_, window_, window_};
+    FailureCause cause_;
 };
 
 TEST_F(OkActionOnServer, ProbesTheFolderThenStartsTheUpdateRun)

@@ -224,7 +224,8 @@ TEST_F(InterruptedUpdate, ASecondUpdaterOnTheSameFolderIsRefused)
     const ProcessOutcome second = runUpdater({"--unattended"});
     EXPECT_EQ(second.exitStatus, 1);
     EXPECT_EQ(second.out, boxLine("error", kTitle, "Aktualizacja jest już uruchomiona w tym katalogu.\\r\\n" + program_) + "\n");
-    EXPECT_EQ(second.err, "") << "the second updater went further than its start";
+    EXPECT_EQ(second.err, "detail: Plik " + program_ + "/updater.lock trzyma inny działający program aktualizujący.\n")
+        << "the second updater went further than its start";
 
     const ProcessOutcome firstOutcome = finish(*first);
     EXPECT_EQ(firstOutcome.exitStatus, 0) << firstOutcome.err;

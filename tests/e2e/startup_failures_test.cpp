@@ -51,10 +51,12 @@ TEST_F(UpdaterE2eTest, ADamagedJournalStopsTheStartAndStays)
     const ProcessOutcome outcome = runUpdater({"--unattended"});
 
     EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_THAT(outcome.out, HasSubstr(R"({"kind":"error","title":"Aktualizacja oprogramowania","text":"Aktualizacja )"
-                                       R"(niemożliwa, nie można przywrócić plików przerwanej aktualizacji\r\n)"));
-    EXPECT_THAT(outcome.out, HasSubstr("dziennik aktualizacji jest uszkodzony"));
-    EXPECT_EQ(outcome.err, "") << "nothing after the refusal";
+    EXPECT_EQ(outcome.out, boxLine("error", "Aktualizacja oprogramowania",
+                                   "Aktualizacja niemożliwa, nie można przywrócić plików przerwanej aktualizacji\\r\\n" +
+                                       program_) + "\n");
+    EXPECT_THAT(outcome.err, HasSubstr("detail: "));
+    EXPECT_THAT(outcome.err, HasSubstr("dziennik aktualizacji jest uszkodzony"));
+    EXPECT_EQ(linesStartingWith(outcome.err, "progress: ").size(), 0u) << "nothing after the refusal";
     EXPECT_EQ(programFiles(), before);
 }
 

@@ -70,6 +70,7 @@ public:
     RecordingWindow window_;
     RecordingNotesViewer notes_;
     RecordingLog log_;
+    FailureCause cause_;
     OpenSslSignatureVerifier verifier_;
     OpenSslFileFingerprinter fingerprints_;
     // No key: signed releases are off unless a test sets keys.

@@ -14,6 +14,7 @@ struct ShownBox {
     BoxKind kind;
     std::string text;
     std::string title;
+    std::string detail;
     QWidget* parent;
 };
 
@@ -23,11 +24,11 @@ class FakeMessageBoxService : public MessageBoxService {
 public:
     explicit FakeMessageBoxService(CallLog& log) : log_(log) {}
 
-    BoxAnswer show(BoxKind kind, const std::string& text, const std::string& title,
+    BoxAnswer show(BoxKind kind, const std::string& text, const std::string& title, const std::string& detail,
                    QWidget* parent) override
     {
         log_.push_back("box " + title);
-        shown.push_back({kind, text, title, parent});
+        shown.push_back({kind, text, title, detail, parent});
         if (whileOpen) {
             whileOpen();
         }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "polish_qt_texts.h"
 #include "qt_message_box_service.h"
 #include "window_fixture.h"
 
@@ -95,7 +96,7 @@ TEST_P(QtMessageBoxTest, BoxShowsItsKindAndReportsTheButton)
     const auto seen = whileBoxIsOpen(
         [&] {
             answer = service.show(c.kind, "Nie można skasować pliku\r\n/opt/klient/<b>klient.exe</b>",
-                                  "Aktualizacja oprogramowania", nullptr);
+                                  "Aktualizacja oprogramowania", "", nullptr);
         },
         c.act);
 
@@ -135,6 +136,34 @@ INSTANTIATE_TEST_SUITE_P(
                     [](QMessageBox& box) { box.close(); }, BoxAnswer::Cancel}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A failure box keeps its text and offers the cause behind "Pokaż
+// szczegóły…", in Polish once the updater's Qt texts are installed.
+TEST(QtMessageBoxDetail, TheCauseIsBehindAPolishDetailsButton)
+{
+    PolishQtTexts polish;
+    QApplication::installTranslator(&polish);
+    QtMessageBoxService service;
+    QString detail;
+    QStringList buttons;
+    const auto seen = whileBoxIsOpen(
+        [&] {
+            service.show(BoxKind::Error, "Aktualizacja niemożliwa, brak pliku\r\n/p/upd/info.dat",
+                         "Aktualizacja oprogramowania", "Serwer odrzucił logowanie (530).\r\nOdpowiedź serwera: 530 Login incorrect.",
+                         nullptr);
+        },
+        [&](QMessageBox& box) {
+            detail = box.detailedText();
+            for (QAbstractButton* button : box.buttons())
+                buttons.append(button->text());
+            box.accept();
+        });
+    QApplication::removeTranslator(&polish);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->text.toStdString(), "Aktualizacja niemożliwa, brak pliku\n/p/upd/info.dat");
+    EXPECT_EQ(detail.toStdString(), "Serwer odrzucił logowanie (530).\nOdpowiedź serwera: 530 Login incorrect.");
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Pokaż szczegóły…"))) << buttons.join(", ").toStdString();
+}
+
 // The program is told to end while a real box is open over the window: the box
 // goes with the window and the waiting caller learns that the window is gone.
 class RealBoxWindowTest : public ::testing::Test {
@@ -156,7 +185,7 @@ TEST_F(RealBoxWindowTest, ClosingTheWindowClosesTheOpenBox)
     const auto seen = whileBoxIsOpen(
         [&] {
             try {
-                window.showBox(BoxKind::RetryCancel, "Plik jest używany", kAppTitle);
+                window.showBox(BoxKind::RetryCancel, "Plik jest używany", kAppTitle, "");
             } catch (const WindowGone&) {
                 threw = true;
             }

@@ -140,7 +140,7 @@ TEST_P(ShowBoxTest, BoxGoesThroughTheServiceOverTheWindow)
     showLoaded();
     boxes.answer = GetParam().answer;
     const std::string text = "Plik KLIENT.EXE jest używany.\r\nZamknij program.";
-    EXPECT_EQ(window->showBox(GetParam().kind, text, kAppTitle), GetParam().answer);
+    EXPECT_EQ(window->showBox(GetParam().kind, text, kAppTitle, ""), GetParam().answer);
 
     ASSERT_EQ(boxes.shown.size(), 1U);
     EXPECT_EQ(boxes.shown[0].kind, GetParam().kind);
@@ -161,7 +161,7 @@ TEST_F(WindowTest, BoxAfterTheWindowIsGoneThrowsWindowGone)
 {
     showLoaded();
     window->closeWindow();
-    EXPECT_THROW(window->showBox(BoxKind::Information, "Aktualizacja zakończona", kAppTitle),
+    EXPECT_THROW(window->showBox(BoxKind::Information, "Aktualizacja zakończona", kAppTitle, ""),
                  WindowGone);
     EXPECT_TRUE(boxes.shown.empty());
 }
@@ -171,7 +171,7 @@ TEST_F(WindowTest, WindowClosedWhileABoxIsOpenThrowsWindowGone)
     showLoaded();
     boxes.answer = BoxAnswer::Retry;
     boxes.whileOpen = [this] { window->closeWindow(); };
-    EXPECT_THROW(window->showBox(BoxKind::RetryCancel, "Plik jest używany", kAppTitle),
+    EXPECT_THROW(window->showBox(BoxKind::RetryCancel, "Plik jest używany", kAppTitle, ""),
                  WindowGone);
 }
 

@@ -2,9 +2,10 @@
 
 namespace updater::testing {
 
-BoxAnswer RecordingWindow::showBox(BoxKind kind, const std::string& text, const std::string& title)
+BoxAnswer RecordingWindow::showBox(BoxKind kind, const std::string& text, const std::string& title,
+                                   const std::string& detail)
 {
-    boxes.push_back({kind, text, title});
+    boxes.push_back({kind, text, title, detail});
     if (kind != BoxKind::RetryCancel)
         return BoxAnswer::Ok;
     if (onQuestion)

@@ -17,10 +17,12 @@ public:
         BoxKind kind;
         std::string text;
         std::string title;
+        std::string detail;
     };
 
     void setProgressLine(const std::string& text) override { progress.push_back(text); }
-    BoxAnswer showBox(BoxKind kind, const std::string& text, const std::string& title) override;
+    BoxAnswer showBox(BoxKind kind, const std::string& text, const std::string& title,
+                      const std::string& detail) override;
     void processEvents() override { ++eventRounds; }
     void closeWindow() override { closed = true; }
 

@@ -1,0 +1,69 @@
+#include "failure_explanation.h"
+
+namespace updater {
+namespace {
+
+std::string serverReply(const FailureFacts& facts)
+{
+    if (facts.replyCode == 0)
+        return {};
+    return " Odpowiedź serwera: " + std::to_string(facts.replyCode) + " " + facts.replyText;
+}
+
+std::string libraryText(const FailureFacts& facts)
+{
+    return facts.curlText.empty() ? std::string(curl_easy_strerror(facts.result)) : facts.curlText;
+}
+
+std::string address(const FailureContext& context)
+{
+    return context.host + ":" + std::to_string(context.port);
+}
+
+}  // namespace
+
+std::string explainFailure(const FailureFacts& facts, const FailureContext& context)
+{
+    // A local refusal (the disk, the cap, a folder that cannot be written)
+    // says it all already.
+    if (!facts.localError.empty())
+        return facts.localError;
+
+    switch (facts.result) {
+    case CURLE_LOGIN_DENIED:
+        return "Serwer odrzucił logowanie" +
+               (facts.replyCode != 0 ? " (" + std::to_string(facts.replyCode) + ")" : std::string()) +
+               ". Sprawdź użytkownika i hasło w updater.ini." + serverReply(facts);
+    case CURLE_USE_SSL_FAILED:
+        return "Serwer nie obsługuje TLS, a ustawienie tls = require go wymaga." + serverReply(facts);
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+        return "Nie można potwierdzić tożsamości serwera " + context.host +
+               ": jego certyfikat nie jest zaufany (ustawienie cafile). " + libraryText(facts);
+    case CURLE_SSL_CONNECT_ERROR:
+        return "Nie udało się nawiązać szyfrowanego połączenia z " + address(context) + ". " + libraryText(facts);
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return "Nie znaleziono serwera " + context.host + ": nie ma takiej nazwy. Sprawdź ustawienie host.";
+    case CURLE_COULDNT_CONNECT:
+        return "Nie można połączyć z " + address(context) +
+               ": połączenie odrzucone lub niemożliwe. Sprawdź ustawienia host i port. (" + libraryText(facts) + ")";
+    case CURLE_OPERATION_TIMEDOUT:
+        if (!facts.connected)
+            return "Nie można połączyć z " + address(context) + ": brak odpowiedzi od " +
+                   std::to_string(context.timeoutSeconds) + " s.";
+        return "Serwer nie odpowiada od " + std::to_string(context.timeoutSeconds) + " s.";
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+        return "Na serwerze nie ma " + context.remotePath + "." + serverReply(facts);
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return "Serwer odmówił dostępu do " + context.remotePath + "." + serverReply(facts);
+    default:
+        break;
+    }
+    if (facts.replyCode == 530)
+        return "Serwer odrzucił logowanie (530). Sprawdź użytkownika i hasło w updater.ini." + serverReply(facts);
+    return "Przesyłanie " + context.remotePath + " nie powiodło się: " + libraryText(facts) + serverReply(facts);
+}
+
+}  // namespace updater
