@@ -342,6 +342,7 @@ void FtpTransferControl::resetCommand()
     responseCode_ = 0;
     responseInfo_.clear();
     failureCause_.clear();
+    endedOverLimit_ = false;
 }
 
 TransferJob FtpTransferControl::makeJob(unsigned serial, const std::string& url, bool listing) const
@@ -387,6 +388,7 @@ void FtpTransferControl::failTransfer(const TransferOutcome& outcome)
     facts.localError = outcome.localError;
     facts.connected = outcome.connected;
     unreachable_ = connecting_ && isUnreachable(outcome.result, outcome.connected);
+    endedOverLimit_ = outcome.overLimit;
     const FailureReport report = describeFailure(facts);
     failureCause_ = withoutSecret(
         explainFailure(facts, FailureContext{host_, port_, tls_, timeoutSeconds_, remotePath_}), password_);

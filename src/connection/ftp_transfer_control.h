@@ -70,7 +70,8 @@ public:
     // applies to that GET only. A file announced larger is refused before any
     // data is written; one that turns out larger stops as soon as more has
     // arrived. Either ends in state 11, leaving nothing.
-    void setDownloadLimit(std::int64_t maxBytes);
+    void setDownloadLimit(std::int64_t maxBytes) override;
+    bool endedOverLimit() const override { return endedOverLimit_; }
 
     // Replaces how the free space of a GET's folder is found (the default
     // asks the file system). Every GET whose size the server announces must
@@ -180,6 +181,7 @@ private:
     int responseCode_ = 0;
     std::string responseInfo_;
     std::string failureCause_;
+    bool endedOverLimit_ = false;
     std::string remotePath_;        // of the running or last command
     // A server that took the connection and then did not answer for the
     // whole time-out: every later command fails at once the same way, so that

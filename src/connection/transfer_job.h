@@ -41,6 +41,7 @@ struct TransferOutcome {
     std::string listing;           // DIR: the whole listing
     std::int64_t received = 0;     // GET: bytes written
     std::int64_t total = -1;       // GET: the size the server announced, -1 unknown
+    bool overLimit = false;        // GET: stopped for growing past its cap
 };
 
 // What the worker tells the control about a command. Called on the worker's

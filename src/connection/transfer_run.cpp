@@ -94,6 +94,7 @@ void TransferRun::finish(CURL* easy, CURLcode result)
     outcome.listing = std::move(listing_);
     outcome.received = received_;
     outcome.total = total_;
+    outcome.overLimit = overLimit_;
     reports_.ended(job_.serial, std::move(outcome));
 }
 
@@ -118,6 +119,7 @@ bool TransferRun::announcedSizeRefused()
     if (sizeChecked_ || total_ < 0 || !job_.download)
         return false;
     sizeChecked_ = true;
+    overLimit_ = job_.limits.maxBytes >= 0 && total_ > job_.limits.maxBytes;
     return refuse(refusalOfAnnouncedSize(total_, job_.limits, job_.download->targetPath()));
 }
 
@@ -151,8 +153,10 @@ std::size_t TransferRun::takeDownload(const char* data, std::size_t bytes)
     if (announcedSizeRefused())
         return 0;
     const auto after = received_ + static_cast<std::int64_t>(bytes);
-    if (refuse(refusalOfReceivedSize(after, job_.limits, job_.download->targetPath())))
+    if (refuse(refusalOfReceivedSize(after, job_.limits, job_.download->targetPath()))) {
+        overLimit_ = true;
         return 0;
+    }
     std::string error;
     if (!job_.download->write(data, bytes, error)) {
         localError_ = error;

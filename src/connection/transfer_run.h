@@ -71,6 +71,7 @@ private:
     std::int64_t received_ = 0;
     std::int64_t total_ = -1;
     bool sizeChecked_ = false;
+    bool overLimit_ = false;       // stopped for growing past the cap
     std::chrono::steady_clock::time_point lastProgress_{};
 };
 

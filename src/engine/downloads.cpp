@@ -43,9 +43,12 @@ void downloadArchives(RunState& run)
         run.io.window.setProgressLine("Pobieram plik " + name);
         makeStagingFoldersFor(run, name);
         // A signed release names every archive with its size: one it does
-        // not list is not even fetched.
-        if (run.release)
-            statedSize(*run.release, archiveStatementPath(name));
+        // not list is not even fetched, and none may grow past its size.
+        std::uint64_t stated = 0;
+        if (run.release) {
+            stated = statedSize(*run.release, archiveStatementPath(name));
+            run.io.transfer.setDownloadLimit(static_cast<std::int64_t>(stated));
+        }
 
         run.io.wait.clearDone();
         const std::string command =
@@ -55,6 +58,8 @@ void downloadArchives(RunState& run)
 
         if (!run.io.files.exists(RunPaths::join(run.paths.staging, name + ".zip"))) {
             cancelAndStopTicks(run);  // a failed download leaves the timer enabled
+            if (run.release && run.io.transfer.endedOverLimit())
+                throw downloadTooLarge(archiveStatementPath(name), stated);
             run.refuse("Błąd pobrania pliku " + name);
         }
         // Every archive is checked as it arrives, so that nothing in the

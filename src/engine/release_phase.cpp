@@ -13,10 +13,17 @@ void verifyReleaseStatement(RunState& run)
         return;
     const std::string statementPath = RunPaths::join(run.paths.staging, "info.sig");
     run.io.wait.clearDone();
+    // A statement is small: whatever the server sends beyond its bound is
+    // not even taken in.
+    run.io.transfer.setDownloadLimit(static_cast<std::int64_t>(kMaxStatementSize));
     run.io.transfer.execute("", "GET " + std::string(kStatementRemotePath) + " \"" + statementPath + "\"");
     run.io.wait.waitForTransfer();
-    if (!run.io.files.exists(statementPath))
+    if (!run.io.files.exists(statementPath)) {
+        if (run.io.transfer.endedOverLimit())
+            throw ReleaseRefusal::malformedStatement("plik jest większy niż " +
+                                                     std::to_string(kMaxStatementSize / (1024 * 1024)) + " MiB");
         throw ReleaseRefusal::noStatement();
+    }
 
     // One byte more than a statement may hold lets the reader see that it
     // is too large, without taking in whatever else was sent.

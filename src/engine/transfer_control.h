@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace updater {
@@ -20,6 +21,13 @@ public:
 
     // True from execute() until the command has fully ended.
     virtual bool stillExecuting() const = 0;
+
+    // The most bytes the next GET may store (-1: no cap); it applies to that
+    // GET only. One that would store more ends in failure, storing nothing.
+    virtual void setDownloadLimit(std::int64_t maxBytes) = 0;
+
+    // Whether the last command ended because its file outgrew that cap.
+    virtual bool endedOverLimit() const = 0;
 };
 
 }  // namespace updater

@@ -71,6 +71,8 @@ public:
     }
     void cancel() override { log_.push_back("cancel"); }
     bool stillExecuting() const override { return executing; }
+    void setDownloadLimit(std::int64_t) override {}
+    bool endedOverLimit() const override { return false; }
 
     void setRequestTimeout(int seconds) override { log_.push_back("timeout " + std::to_string(seconds)); }
     void setRemoteHost(const std::string& host) override { log_.push_back("host " + host); }

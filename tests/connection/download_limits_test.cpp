@@ -35,9 +35,11 @@ TEST_F(DownloadLimit, AFileAnnouncedLargerThanTheCapIsRefusedBeforeAnyDataAndOnl
     EXPECT_THAT(states, Not(Contains(7))) << "data came before the refusal";
     EXPECT_THAT(control_.responseInfo(), HasSubstr("przekracza rozmiar"));
     EXPECT_THAT(control_.responseInfo(), HasSubstr(local_ + "/duzy.zip"));
+    EXPECT_TRUE(control_.endedOverLimit());
     EXPECT_THAT(localEntries(), IsEmpty());
 
     EXPECT_EQ(run(getCommand("qv_1/duzy.zip", local_ + "/duzy.zip")).back(), 12) << "the cap held for one GET only";
+    EXPECT_FALSE(control_.endedOverLimit());
 }
 
 TEST_F(DownloadLimit, HoldsForTheNextGetAndNotForAListing)
@@ -70,6 +72,7 @@ TEST_F(DownloadLimit, AFileThatTurnsOutLargerStopsAsSoonAsTheCapIsPassed)
     EXPECT_THAT(control_.responseInfo(), HasSubstr("przekracza rozmiar"));
     EXPECT_LE(control_.bytesReceived(), 100 * 1024) << "more than the cap was stored";
     EXPECT_EQ(control_.bytesTotal(), -1) << "the server announced no size";
+    EXPECT_TRUE(control_.endedOverLimit());
     EXPECT_THAT(localEntries(), IsEmpty());
 }
 

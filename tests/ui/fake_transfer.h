@@ -32,6 +32,8 @@ public:
     }
 
     bool stillExecuting() const override { return false; }
+    void setDownloadLimit(std::int64_t) override {}
+    bool endedOverLimit() const override { return false; }
 
     std::function<void()> onCancel;
 

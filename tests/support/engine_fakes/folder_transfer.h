@@ -20,6 +20,10 @@ public:
     void execute(const std::string& url, const std::string& command) override;
     void cancel() override { ++cancels; }
     bool stillExecuting() const override { return false; }
+    // A GET of a file larger than the limit stores nothing, as the real
+    // control stops it.
+    void setDownloadLimit(std::int64_t maxBytes) override { limit_ = maxBytes; }
+    bool endedOverLimit() const override { return overLimit_; }
 
     void clearDone() override { ++clears; }
     void waitForTransfer() override { ++waits; }
@@ -37,8 +41,12 @@ public:
     int timerInterval = 5;
     bool timerEnabled = true;
 
+    std::vector<std::int64_t> limits;  // the cap of each GET, -1 for none
+
 private:
     std::string serverRoot_;
+    std::int64_t limit_ = -1;
+    bool overLimit_ = false;
 };
 
 }  // namespace updater::testing
