@@ -64,6 +64,9 @@ TEST_F(DemoScript, ExitsWithTheUpdatersStatusAndLeavesTheFolderUpdated)
     for (const char* name : {"klient.exe", "pomoc.txt", "wersje.txt", "dane/cennik.csv"})
         EXPECT_TRUE(readFile(program / name) == readFile(release / name)) << name << " differs from the release";
     EXPECT_TRUE(fs::is_regular_file(program / "backup" / "klient.exe"));
+    // The demo's release is signed and its client checks it.
+    EXPECT_TRUE(fs::is_regular_file(demo_ / "ftp-home" / "qv_1" / "info.sig"));
+    EXPECT_TRUE(fs::is_regular_file(program / "updater.state")) << "no signed release was recorded";
     for (const auto& entry : fs::directory_iterator(program / "upd"))
         EXPECT_FALSE(entry.is_regular_file()) << entry.path() << " left in the staging folder";
 
