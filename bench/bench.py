@@ -112,30 +112,48 @@ class Bench:
                 left -= piece
         os.utime(path, (mtime, mtime))
 
-    def release(self, label, files):
+    def release(self, label, files, signed=False):
         """A published release in the cache: files is a list of (name, size).
-        Returns (source folder, FTP home). Made again when mkrelease changed."""
-        folder = os.path.join(self.cache, label)
+        Returns (source folder, FTP home). Made again when mkrelease changed.
+        A signed release is signed with the bench's key (signing_key)."""
+        folder = os.path.join(self.cache, label + ("-signed" if signed else ""))
         source = os.path.join(folder, "source")
         home = os.path.join(folder, "home")
         stamp = os.path.join(folder, "stamp")
-        key = "%s %d %s" % (label, os.stat(self.mkrelease).st_mtime_ns, files)
+        key = "%s %d %s %s" % (label, os.stat(self.mkrelease).st_mtime_ns, files, signed)
         if os.path.exists(stamp) and open(stamp).read() == key:
             return source, home
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(source)
         for name, size in files:
             self.write_random(os.path.join(source, name), size, NEW_TIME)
-        published = subprocess.run([self.mkrelease, source, home], capture_output=True, text=True)
+        command = [self.mkrelease]
+        if signed:
+            command += ["--key", self.signing_key()[0]]
+        published = subprocess.run(command + [source, home], capture_output=True, text=True)
         if published.returncode != 0:
             sys.exit("bench: mkrelease failed: " + published.stderr.strip()[-2000:])
         with open(stamp, "w") as out:
             out.write(key)
         return source, home
 
-    def program_template(self, label, files, server):
+    def signing_key(self):
+        """The bench's signing key, made once: (private key file, public key)."""
+        private = os.path.join(self.cache, "bench-key.pem")
+        public = os.path.join(self.cache, "bench-key.pub")
+        if not os.path.exists(public):
+            for path in (private, public):
+                if os.path.exists(path):
+                    os.remove(path)
+            made = subprocess.run([self.mkrelease, "keygen", private], capture_output=True, text=True, check=True)
+            with open(public, "w") as out:
+                out.write(made.stdout.strip())
+        return private, open(public).read().strip()
+
+    def program_template(self, label, files, server, signed=False):
         """A program folder holding an older client and, for each (name,
-        size), an older file of that name; the updater is copied in."""
+        size), an older file of that name; the updater is copied in. A signed
+        one trusts the bench's key."""
         folder = os.path.join(self.work, "template-" + label)
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
@@ -145,14 +163,16 @@ class Bench:
         for name, size in files:
             self.write_random(os.path.join(folder, name), size, OLD_TIME)
         shutil.copy2(self.updater, os.path.join(folder, "updater"))
-        self.write_settings(folder, server)
+        self.write_settings(folder, server, signed)
         return folder
 
-    def write_settings(self, folder, server):
+    def write_settings(self, folder, server, signed=False):
         path = os.path.join(folder, "updater.ini")
         with open(path, "w") as out:
             out.write("[connection]\nhost = 127.0.0.1\nport = %d\nuser = %s\npassword = %s\ntimeout = 30\n"
                       % (server.port if server else 9, self.user, self.password))
+            if signed:
+                out.write("[security]\npublic_keys = %s\n" % self.signing_key()[1])
         os.chmod(path, 0o600)
 
     @staticmethod
@@ -200,12 +220,13 @@ class Bench:
             statistics.median(ours_times), statistics.median(cat_times), self.runs))
         return Figure("checksum of 1 GiB / cat", statistics.median(ratios), 1.0)
 
-    def whole_update(self, count, size, size_label, limit):
+    def whole_update(self, count, size, size_label, limit, signed=False):
         names = ["FILE%03d.DAT" % i for i in range(count)]
-        source, home = self.release("%dx%s" % (count, size_label), [(n, size) for n in names])
+        source, home = self.release("%dx%s" % (count, size_label), [(n, size) for n in names], signed)
         login_log = os.path.join(self.work, "logins")
         with FtpServer(home, self.user, self.password, login_log=login_log) as server:
-            template = self.program_template("%dx%s" % (count, size_label), [(n, size) for n in names], server)
+            template = self.program_template("%dx%s" % (count, size_label), [(n, size) for n in names], server,
+                                             signed)
             names_file = os.path.join(self.work, "names")
             with open(names_file, "w") as out:
                 out.write("".join(n + "\n" for n in names))
@@ -244,11 +265,12 @@ class Bench:
                 ours.append(our_time)
                 theirs.append(result[0])
             flushes, flush_seconds = self.flush_cost(template, program)
-        self.detail("update of %d x %s: updater %.2f s, baseline %.2f s (medians of %d)" % (
-            count, size_label, statistics.median(ours), statistics.median(theirs), self.runs))
+        kind = "signed" if signed else "durable"
+        self.detail("update of %d x %s, %s: updater %.2f s, baseline %.2f s (medians of %d)" % (
+            count, size_label, kind, statistics.median(ours), statistics.median(theirs), self.runs))
         self.detail("the flushes that make it durable: %d calls, %.3f s of the updater's run "
                     "(strace -T, one more run)" % (flushes, flush_seconds))
-        return Figure("update of %d x %s, durable / baseline" % (count, size_label), statistics.median(ratios),
+        return Figure("update of %d x %s, %s / baseline" % (count, size_label, kind), statistics.median(ratios),
                       limit, extra_ok=logins == {1}, note="; one login per run")
 
     def flush_cost(self, template, program):
@@ -408,7 +430,7 @@ class FtpServer:
         self.process.wait()
 
 
-FIGURES = ["checksum", "update-2MiB", "update-4KiB", "quiet", "memory", "startup"]
+FIGURES = ["checksum", "update-2MiB", "update-2MiB-signed", "update-4KiB", "quiet", "memory", "startup"]
 
 
 def main():
@@ -426,6 +448,7 @@ def main():
     actions = {
         "checksum": bench.checksum,
         "update-2MiB": lambda: bench.whole_update(100, 2 * MIB, "2 MiB", 1.1),
+        "update-2MiB-signed": lambda: bench.whole_update(100, 2 * MIB, "2 MiB", 1.1, signed=True),
         "update-4KiB": lambda: bench.whole_update(100, 4 * KIB, "4 KiB", 1.5),
         "quiet": bench.quiet_wait,
         "memory": bench.memory,
