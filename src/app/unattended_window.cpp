@@ -86,6 +86,45 @@ void UnattendedWindow::pause(int milliseconds)
     pauseLoop_ = nullptr;
 }
 
+void UnattendedWindow::fileStarted(const std::string& name, int, int)
+{
+    downloadsEnded();
+    transferName_ = name;
+    received_ = 0;
+    total_ = -1;
+    told_ = true;
+    lastTold_ = std::chrono::steady_clock::time_point();
+}
+
+void UnattendedWindow::bytesReceived(std::int64_t received, std::int64_t total)
+{
+    if (transferName_.empty())
+        return;  // the manifest and the probe are no archives
+    received_ = received;
+    total_ = total;
+    told_ = false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastTold_ < std::chrono::milliseconds(250) && !(total >= 0 && received >= total))
+        return;
+    lastTold_ = now;
+    told_ = true;
+    std::fprintf(err_, "transfer: %s %lld/%s\n", transferName_.c_str(), static_cast<long long>(received),
+                 total >= 0 ? std::to_string(total).c_str() : "?");
+    std::fflush(err_);
+}
+
+void UnattendedWindow::downloadsEnded()
+{
+    // A file's last figures are told once, whatever the pace.
+    if (!transferName_.empty() && !told_) {
+        std::fprintf(err_, "transfer: %s %lld/%s\n", transferName_.c_str(), static_cast<long long>(received_),
+                     total_ >= 0 ? std::to_string(total_).c_str() : "?");
+        std::fflush(err_);
+    }
+    transferName_.clear();
+    told_ = true;
+}
+
 void UnattendedWindow::processEvents() { QCoreApplication::processEvents(); }
 
 void UnattendedWindow::closeWindow()

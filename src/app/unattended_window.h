@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -7,6 +9,7 @@
 
 #include "ok_button.h"
 #include "status_line.h"
+#include "transfer_progress.h"
 #include "window_services.h"
 
 class QEventLoop;
@@ -17,7 +20,7 @@ namespace updater {
 // line on standard output, the progress and status lines on standard error.
 // The access prompt is answered Retry up to `retries` times, a second apart,
 // then Cancel.
-class UnattendedWindow : public WindowServices, public StatusLine, public OkButton {
+class UnattendedWindow : public WindowServices, public StatusLine, public OkButton, public TransferProgress {
 public:
     UnattendedWindow(int retries, std::FILE* out = stdout, std::FILE* err = stderr);
 
@@ -35,6 +38,12 @@ public:
     void closeWindow() override;
     void disable() override {}
 
+    // "transfer: NAME BYTES/TOTAL" on standard error (TOTAL "?" while
+    // unknown): at most four times a second per file, and once at its end.
+    void fileStarted(const std::string& name, int index, int count) override;
+    void bytesReceived(std::int64_t received, std::int64_t total) override;
+    void downloadsEnded() override;
+
     bool closed() const { return closed_; }
 
 private:
@@ -48,6 +57,12 @@ private:
     std::map<std::string, int> retriesGiven_;
     std::function<void()> unload_;
     bool closed_ = false;
+    // The current download's last figures, and whether they have been told.
+    std::string transferName_;
+    std::int64_t received_ = 0;
+    std::int64_t total_ = -1;
+    bool told_ = true;
+    std::chrono::steady_clock::time_point lastTold_;
     QEventLoop* pauseLoop_ = nullptr;  // the Retry pause under way
 };
 

@@ -25,6 +25,7 @@ struct UpdateSession::Parts {
     std::unique_ptr<ReleaseTrust> signing;
     FailureCause cause;
     QMetaObject::Connection failureConnection;
+    QMetaObject::Connection progressConnection;
     std::unique_ptr<LoggingWindow> logged;
     std::unique_ptr<StateDisplay> display;
     std::unique_ptr<OkAction> action;
@@ -34,8 +35,8 @@ struct UpdateSession::Parts {
 
 UpdateSession::UpdateSession(const std::string& programFolder, const Settings& settings,
                              FtpTransferControl& control, TransferWaitLoop& wait, WindowServices& window,
-                             StatusLine& statusLine, OkButton& okButton, NotesViewer& notes, RunLog& log,
-                             UpdateRun::Mode mode)
+                             StatusLine& statusLine, OkButton& okButton, TransferProgress& progress,
+                             NotesViewer& notes, RunLog& log, UpdateRun::Mode mode)
     : parts_(std::make_unique<Parts>())
 {
     parts_->logged = std::make_unique<LoggingWindow>(window, statusLine, log);
@@ -57,8 +58,13 @@ UpdateSession::UpdateSession(const std::string& programFolder, const Settings& s
         if (state == static_cast<int>(TransferState::Error))
             parts_->cause.note(control.failureCause());
     });
-    const RunServices services{shown, parts_->files,    parts_->files, parts_->records, control,         wait,
-                               parts_->unzipper, notes, log,           *parts_->signing, parts_->cause};
+    parts_->progressConnection = QObject::connect(&control, &FtpTransferControl::progress,
+                                                  [&progress](qint64 received, qint64 total) {
+                                                      progress.bytesReceived(received, total);
+                                                  });
+    const RunServices services{shown, parts_->files,    parts_->files, parts_->records, control,
+                               wait,  parts_->unzipper, notes,         log,             *parts_->signing,
+                               parts_->cause, progress};
     parts_->action = std::make_unique<OkAction>(shown, okButton, wait, control, control, settings.connection, parts_->cause,
                                                 [this, services, programFolder, mode] {
                                                     UpdateRun run(services, programFolder, mode);
@@ -73,6 +79,7 @@ UpdateSession::~UpdateSession()
     QObject::disconnect(parts_->stateConnection);
     QObject::disconnect(parts_->idleConnection);
     QObject::disconnect(parts_->failureConnection);
+    QObject::disconnect(parts_->progressConnection);
 }
 
 void UpdateSession::pressOk() { parts_->action->run(); }

@@ -7,6 +7,7 @@
 #include "error_regimes.h"
 #include "notes_viewer.h"
 #include "run_log.h"
+#include "transfer_progress.h"
 #include "selection_list.h"
 #include "update_run.h"
 
@@ -26,9 +27,11 @@ class UpdateSession {
 public:
     // `mode`: the whole update, or a check that stops after the selection.
     // What the user is shown, and what the run does, goes into `log` too.
+    // The downloads' progress goes to `progress`.
     UpdateSession(const std::string& programFolder, const Settings& settings, FtpTransferControl& control,
                   TransferWaitLoop& wait, WindowServices& window, StatusLine& statusLine, OkButton& okButton,
-                  NotesViewer& notes, RunLog& log, UpdateRun::Mode mode = UpdateRun::Mode::Update);
+                  TransferProgress& progress, NotesViewer& notes, RunLog& log,
+                  UpdateRun::Mode mode = UpdateRun::Mode::Update);
     ~UpdateSession();
 
     // The OK action; returns when it has ended.

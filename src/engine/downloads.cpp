@@ -28,6 +28,18 @@ void cancelAndStopTicks(RunState& run)
     run.io.wait.setTimerInterval(0);
 }
 
+// The window's view of the downloads ends with them, however they end.
+class ProgressShown {
+public:
+    explicit ProgressShown(TransferProgress& progress) : progress_(progress) {}
+    ~ProgressShown() { progress_.downloadsEnded(); }
+    ProgressShown(const ProgressShown&) = delete;
+    ProgressShown& operator=(const ProgressShown&) = delete;
+
+private:
+    TransferProgress& progress_;
+};
+
 }  // namespace
 
 void stopTransfers(RunState& run)
@@ -38,9 +50,11 @@ void stopTransfers(RunState& run)
 
 void downloadArchives(RunState& run)
 {
+    const ProgressShown shown(run.io.progress);
     for (int i = 0; i < run.selection.count(); ++i) {
         const std::string& name = run.selection[i].name;
         run.io.window.setProgressLine("Pobieram plik " + name);
+        run.io.progress.fileStarted(name, i + 1, run.selection.count());
         makeStagingFoldersFor(run, name);
         // A signed release names every archive with its size: one it does
         // not list is not even fetched, and none may grow past its size.

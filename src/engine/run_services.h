@@ -8,6 +8,7 @@
 #include "release_trust.h"
 #include "run_log.h"
 #include "transfer_control.h"
+#include "transfer_progress.h"
 #include "transfer_wait.h"
 #include "unzipper.h"
 #include "window_services.h"
@@ -27,6 +28,7 @@ struct RunServices {
     RunLog& log;
     const ReleaseTrust& trust;
     FailureCause& cause;
+    TransferProgress& progress;
 };
 
 }  // namespace updater

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -102,6 +103,16 @@ void UpdaterWindow::buildControls()
     label1_->setFont(bannerFont());
     lbStatus_ = textLabel(this, "lbStatus", fromTwips(120, 1320, 5175, 855));
     lblInfo_ = textLabel(this, "lblInfo", fromTwips(120, 2160, 4815, 255));
+    // The progress line holds one line; a long name is shortened instead.
+    lblInfo_->setWordWrap(false);
+
+    // Between the progress line and the buttons, where the layout leaves room.
+    barTransfer_ = new QProgressBar(this);
+    barTransfer_->setObjectName(QStringLiteral("barTransfer"));
+    barTransfer_->setGeometry(QRect(pixels(120), pixels(2160 + 255) + 3, pixels(4815), 8));
+    barTransfer_->setTextVisible(false);
+    barTransfer_->setFocusPolicy(Qt::NoFocus);
+    barTransfer_->hide();
 
     cmdOK_ = commandButton(this, "cmdOK", QStringLiteral("OK"), fromTwips(2400, 2640, 1455, 372));
     cmdAnuluj_ = commandButton(this, "cmdAnuluj", QStringLiteral("Anuluj"),
@@ -154,7 +165,51 @@ void UpdaterWindow::setFileSystemRelease(std::function<void()> release)
 
 void UpdaterWindow::setProgressLine(const std::string& text)
 {
-    lblInfo_->setText(QString::fromStdString(text));
+    progressText_ = text;
+    showProgressLine();
+}
+
+void UpdaterWindow::showProgressLine()
+{
+    const QString full = QString::fromStdString(progressText_);
+    const QString shown = lblInfo_->fontMetrics().elidedText(full, Qt::ElideMiddle, lblInfo_->width());
+    lblInfo_->setText(shown);
+    QStringList tip;
+    if (shown != full)
+        tip.append(full);
+    if (!fileOfFiles_.empty())
+        tip.append(QString::fromStdString(fileOfFiles_));
+    lblInfo_->setToolTip(tip.join(QStringLiteral(", ")));
+}
+
+void UpdaterWindow::fileStarted(const std::string&, int index, int count)
+{
+    fileOfFiles_ = "plik " + std::to_string(index) + " z " + std::to_string(count);
+    barTransfer_->setToolTip(QString::fromStdString(fileOfFiles_));
+    barTransfer_->setRange(0, 0);  // busy until the size is known
+    barTransfer_->show();
+    showProgressLine();
+}
+
+void UpdaterWindow::bytesReceived(std::int64_t received, std::int64_t total)
+{
+    if (!barTransfer_->isVisible() || fileOfFiles_.empty())
+        return;  // the manifest and the probe have no bar
+    if (total <= 0) {
+        barTransfer_->setRange(0, 0);
+        return;
+    }
+    // Per mille of the file: a bar's range is an int, files may be larger.
+    barTransfer_->setRange(0, 1000);
+    barTransfer_->setValue(static_cast<int>(std::min<std::int64_t>(received, total) * 1000 / total));
+}
+
+void UpdaterWindow::downloadsEnded()
+{
+    fileOfFiles_.clear();
+    barTransfer_->hide();
+    barTransfer_->setToolTip(QString());
+    showProgressLine();
 }
 
 BoxAnswer UpdaterWindow::showBox(BoxKind kind, const std::string& text, const std::string& title,

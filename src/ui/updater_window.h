@@ -10,11 +10,13 @@
 #include "run_error.h"
 #include "status_line.h"
 #include "transfer_control.h"
+#include "transfer_progress.h"
 #include "transfer_wait.h"
 #include "window_services.h"
 
 class QCloseEvent;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 
 namespace updater {
@@ -38,7 +40,7 @@ struct UpdaterVersion {
 // unload steps once: the file-system object is released, the transfer is
 // cancelled, the poll timer goes with the window, and unloaded() is emitted.
 // The window is not deleted on close; its owner ends the program.
-class UpdaterWindow : public QDialog, public WindowServices {
+class UpdaterWindow : public QDialog, public WindowServices, public TransferProgress {
     Q_OBJECT
 
 public:
@@ -76,8 +78,16 @@ public:
     // The StatusLine (lbStatus), for the transfer state display.
     StatusLine& statusLine() { return statusLineAdapter_; }
 
-    // Sets lblInfo.
+    // Sets lblInfo: on one line, a text too long for it shortened in the
+    // middle with "…" (the whole text then in its tooltip).
     void setProgressLine(const std::string& text) override;
+
+    // The thin bar under the progress line (barTransfer): shown while the
+    // archives download, with the bytes of the current one and "plik 2 z 3"
+    // as the tooltip of the bar and the progress line.
+    void fileStarted(const std::string& name, int index, int count) override;
+    void bytesReceived(std::int64_t received, std::int64_t total) override;
+    void downloadsEnded() override;
 
     // Shows the box through the message box service, over this window when it
     // is visible. Throws WindowGone when the window has unloaded before or
@@ -129,6 +139,7 @@ private:
     };
 
     void buildControls();
+    void showProgressLine();
     void cancelClicked();
     void unload();
     void closeOpenBoxes();
@@ -143,6 +154,9 @@ private:
     QLabel* label1_ = nullptr;
     QLabel* lbStatus_ = nullptr;
     QLabel* lblInfo_ = nullptr;
+    QProgressBar* barTransfer_ = nullptr;
+    std::string progressText_;  // the whole progress line, however it is shown
+    std::string fileOfFiles_;   // "plik 2 z 3" while the archives download
     QPushButton* cmdOK_ = nullptr;
     QPushButton* cmdAnuluj_ = nullptr;
 

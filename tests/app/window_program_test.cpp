@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -14,11 +15,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <ostream>
 #include <string>
@@ -379,6 +382,48 @@ TEST_F(WindowProgramTest, AnulujDuringAnArchiveDownloadLeavesTheProgramFilesAsTh
         staged.push_back(entry.path().filename().string());
     EXPECT_THAT(staged, ::testing::ElementsAre("info.dat")) << "a partial archive was left";
     EXPECT_EQ(program_->exitStatus(), 1);
+}
+
+// The bar under the progress line follows a real, slowed-down download of
+// an archive, then goes away.
+TEST_F(WindowProgramTest, TheTransferBarMovesWithADownloadAndIsHiddenAtTheEnd)
+{
+    FtpServerOptions options;
+    options.throttleBytesPerSecond = 128 * 1024;
+    const FtpServerFixture server(options);
+    std::mt19937 random(11);
+    std::string big(384 * 1024, '\0');
+    for (char& c : big)
+        c = static_cast<char>(random());
+    const std::string release = root_ + "/release";
+    fs::create_directories(release);
+    // The client stays as it is; only the large file is new.
+    test::writePeFile(folder_ + "/klient.exe", {{6, 1, 0, 25}});
+    writeFile(release + "/klient.exe", readFile(folder_ + "/klient.exe"), 1110200709);
+    writeFile(folder_ + "/klient.exe", readFile(folder_ + "/klient.exe"), 1110200709);
+    writeFile(release + "/duzy.bin", big, 1262347509);
+    std::ostringstream log;
+    publishRelease(release, server.home(), log);
+    writeSettingsFor(server, 5, "[run]\nnotes_viewer = /bin/true\n");
+    makeProgram();
+    ASSERT_TRUE(program_->load());
+    auto* bar = program_->window().findChild<QProgressBar*>(QStringLiteral("barTransfer"));
+    ASSERT_NE(bar, nullptr);
+    std::set<int> values;
+    bool shownWhileDownloading = false;
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+        values.insert(value);
+        shownWhileDownloading = shownWhileDownloading || bar->isVisible();
+    });
+    program_->show();
+    QTest::mouseClick(button("cmdOK"), Qt::LeftButton);
+
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].text, "Aktualizacja zakończona");
+    EXPECT_GE(std::count_if(values.begin(), values.end(), [](int v) { return v > 0; }), 2)
+        << "the bar moved fewer than two times";
+    EXPECT_TRUE(shownWhileDownloading);
+    EXPECT_FALSE(bar->isVisible()) << "the bar stayed after the downloads";
 }
 
 }  // namespace

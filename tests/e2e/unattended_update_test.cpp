@@ -56,8 +56,12 @@ TEST_P(SuccessfulUpdate, ReplacesTheFilesThenASecondRunFindsNothing)
                             "Backup pliku POMOC.TXT", "Backup pliku WERSJE.TXT", "Aktualizacja",
                             "Kasowanie zbędnych plików..."));
     for (const std::string& line : lines(first.err))
-        EXPECT_TRUE(line.rfind("progress: ", 0) == 0 || line.rfind("status: ", 0) == 0)
+        EXPECT_TRUE(line.rfind("progress: ", 0) == 0 || line.rfind("status: ", 0) == 0 ||
+                    line.rfind("transfer: ", 0) == 0)
             << "a stray line on standard error: " << line;
+    // Each archive's end is told once on a transfer line.
+    for (const char* name : {"DANE\\WZÓR.TXT", "KLIENT.EXE", "POMOC.TXT", "WERSJE.TXT"})
+        EXPECT_NE(first.err.find(std::string("transfer: ") + name + " "), std::string::npos) << name;
 
     for (const char* name : {"klient.exe", "pomoc.txt", "wersje.txt", "dane/wzór.txt"})
         EXPECT_TRUE(readProgramFile(name) == readReleaseFile(name)) << name << " differs from the release";

@@ -96,7 +96,7 @@ void RunFixture::writeManifest()
 
 RunServices RunFixture::services()
 {
-    return RunServices{window_, files_, files_, files_, transfer_, transfer_, unzipper_, notes_, log_, signing_, cause_};
+    return RunServices{window_, files_, files_, files_, transfer_, transfer_, unzipper_, notes_, log_, signing_, cause_, progress_};
 }
 
 RunOutcome RunFixture::runUpdate()

@@ -13,6 +13,7 @@
 #include "local_file_system.h"
 #include "recording_log.h"
 #include "recording_notes_viewer.h"
+#include "recording_progress.h"
 #include "recording_window.h"
 #include "release_crypto.h"
 #include "release_trust.h"
@@ -71,6 +72,7 @@ public:
     RecordingNotesViewer notes_;
     RecordingLog log_;
     FailureCause cause_;
+    RecordingProgress progress_;
     OpenSslSignatureVerifier verifier_;
     OpenSslFileFingerprinter fingerprints_;
     // No key: signed releases are off unless a test sets keys.

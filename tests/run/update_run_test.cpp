@@ -83,6 +83,9 @@ TEST_F(UpdateRunTest, SendsTheManifestFetchAsWrittenAndArchiveFetchesInLowerCase
         "Aktualizacja", "Kasowanie zbędnych plików...",
     };
     EXPECT_EQ(window_.progress, progress);
+    const std::vector<std::string> downloads = {"file KLIENT.EXE 1/3", "file A.DLL 2/3", "file DANE\\NOWY.DAT 3/3",
+                                                "ended"};
+    EXPECT_EQ(progress_.calls, downloads);
 }
 
 TEST_F(UpdateRunTest, ASecondRunAgainstTheSameReleaseSelectsNothing)

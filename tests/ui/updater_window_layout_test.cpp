@@ -1,5 +1,6 @@
 // The window as drawn: caption, client size, control rectangles, texts,
 // fonts, images and the wrapping of its text lines.
+#include <QProgressBar>
 #include <QRawFont>
 #include <QScreen>
 
@@ -157,7 +158,10 @@ TEST_F(WindowTest, IconHasSixteenAndThirtyTwoPixelImages)
 
 // Long lines wrap inside the label and are cut at its bottom edge: the label
 // never grows over its neighbours, and the text is never read as markup.
-TEST_F(WindowTest, TextLinesWrapAndAreCutAtTheirRectangles)
+// The status line wraps and is cut at its rectangle; the progress line keeps
+// to its one line, a long text shortened in the middle with the whole of it
+// in the tooltip.
+TEST_F(WindowTest, TheStatusLineWrapsAndTheProgressLineIsShortenedInTheMiddle)
 {
     showLoaded();
     const std::string longText =
@@ -166,20 +170,58 @@ TEST_F(WindowTest, TextLinesWrapAndAreCutAtTheirRectangles)
         "spróbuj ponownie za kilka minut, a jeśli błąd się powtarza, zgłoś go "
         "administratorowi systemu <b>pilnie</b>";
     window->statusLine().setStatusLine(longText);
-    window->setProgressLine(longText);
+    const std::string longName = "Pobieram plik DANE\\RAPORTY\\2026\\ZESTAWIENIE_KWARTALNE_SPRZEDAZY_KONCOWE.XLSX";
+    window->setProgressLine(longName);
     QApplication::processEvents();
 
-    for (const char* name : {"lbStatus", "lblInfo"}) {
-        SCOPED_TRACE(name);
-        QLabel* line = label(name);
-        EXPECT_EQ(line->text(), QString::fromStdString(longText));
-        EXPECT_EQ(line->textFormat(), Qt::PlainText);
-        EXPECT_TRUE(line->wordWrap());
-        EXPECT_GT(line->heightForWidth(line->width()), line->height())
-            << "the text should need more lines than fit";
-    }
+    QLabel* status = label("lbStatus");
+    EXPECT_EQ(status->text(), QString::fromStdString(longText));
+    EXPECT_EQ(status->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(status->wordWrap());
+    EXPECT_GT(status->heightForWidth(status->width()), status->height()) << "the text should need more lines than fit";
+
+    QLabel* progress = label("lblInfo");
+    const QString shown = progress->text();
+    EXPECT_FALSE(progress->wordWrap());
+    EXPECT_EQ(progress->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Pobieram plik"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(".XLSX"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
+    EXPECT_LE(progress->fontMetrics().horizontalAdvance(shown), progress->width());
+    EXPECT_EQ(progress->toolTip(), QString::fromStdString(longName));
+
+    window->setProgressLine("Analiza wersji");
+    EXPECT_EQ(progress->text(), QStringLiteral("Analiza wersji")) << "a short line is shown whole";
+    EXPECT_EQ(progress->toolTip(), QString());
     EXPECT_EQ(label("lbStatus")->geometry(), QRect(8, 88, 345, 57));
     EXPECT_EQ(label("lblInfo")->geometry(), QRect(8, 144, 321, 17));
+}
+
+// The bar under the progress line: only while archives download, with the
+// bytes of the current one and which file of how many.
+TEST_F(WindowTest, TheTransferBarShowsTheCurrentArchiveOnlyWhileArchivesDownload)
+{
+    showLoaded();
+    auto* bar = window->findChild<QProgressBar*>(QStringLiteral("barTransfer"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible());
+    const QRect buttons = window->findChild<QPushButton*>(QStringLiteral("cmdOK"))->geometry();
+    EXPECT_GE(bar->geometry().top(), label("lblInfo")->geometry().bottom()) << "over the progress line";
+    EXPECT_LT(bar->geometry().bottom(), buttons.top()) << "over the buttons";
+
+    window->bytesReceived(10, 100);  // the manifest: no bar
+    EXPECT_FALSE(bar->isVisible());
+    window->setProgressLine("Pobieram plik KLIENT.EXE");
+    window->fileStarted("KLIENT.EXE", 2, 3);
+    window->bytesReceived(250, 1000);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->value() * 4, bar->maximum()) << "a quarter of the file";
+    EXPECT_EQ(bar->toolTip(), QStringLiteral("plik 2 z 3"));
+    EXPECT_EQ(label("lblInfo")->toolTip(), QStringLiteral("plik 2 z 3"));
+
+    window->downloadsEnded();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(label("lblInfo")->toolTip(), QString());
 }
 
 TEST_F(WindowTest, OnlyTheButtonsTakeTheFocus)
