@@ -201,7 +201,19 @@ std::unique_ptr<UpdaterProcess> UpdaterE2eTest::startUpdater(const std::vector<s
     std::vector<std::string> all(launcher.begin() + 1, launcher.end());
     all.push_back(program_ + "/updater");
     all.insert(all.end(), arguments.begin(), arguments.end());
-    return std::make_unique<UpdaterProcess>(launcher.front(), all, cleanEnvironment());
+    // LeakSanitizer cannot work under a tracer and would fail the program at
+    // its end; the leak check is left to the runs that are not traced.
+    std::vector<std::string> environment = cleanEnvironment();
+    bool asanOptions = false;
+    for (std::string& variable : environment) {
+        if (variable.rfind("ASAN_OPTIONS=", 0) == 0) {
+            variable += ":detect_leaks=0";
+            asanOptions = true;
+        }
+    }
+    if (!asanOptions)
+        environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    return std::make_unique<UpdaterProcess>(launcher.front(), all, environment);
 }
 
 ProcessOutcome UpdaterE2eTest::finish(UpdaterProcess& process, std::chrono::milliseconds limit)
