@@ -193,7 +193,7 @@ void UpdaterWindow::fileStarted(const std::string&, int index, int count)
 
 void UpdaterWindow::bytesReceived(std::int64_t received, std::int64_t total)
 {
-    if (!barTransfer_->isVisible() || fileOfFiles_.empty())
+    if (fileOfFiles_.empty())
         return;  // the manifest and the probe have no bar
     if (total <= 0) {
         barTransfer_->setRange(0, 0);
