@@ -53,6 +53,7 @@ TEST_F(UpdaterE2eTest, CheckThatCannotReachTheServerEndsWithStatusOne)
     EXPECT_EQ(outcome.exitStatus, 1);
     EXPECT_THAT(lines(outcome.out),
                 ElementsAre(boxLine("error", "Aktualizacja oprogramowania", "Brak połączenie z komputerem hosta")));
+    EXPECT_THAT(linesStartingWith(outcome.err, "detail: "), ElementsAre(::testing::HasSubstr("Nie można połączyć")));
     EXPECT_EQ(programFiles(), before);
 }
 
