@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "release_layout.h"
 #include "run_error.h"
 
 namespace updater {
@@ -48,7 +49,7 @@ void OkAction::run()
         setup_.setCaFile(settings_.caFile);
         setup_.setRequestTimeout(settings_.timeoutSeconds);
 
-        control_.execute("", kProbeCommand);
+        control_.list(releaseFolderPath());
         wait_.waitForTransfer();
         window_.setProgressLine("Gotowy do pobrania plików.");
         updateRun_();

@@ -18,9 +18,6 @@ namespace updater {
 // and calls the update run.
 class OkAction {
 public:
-    // The remote folder the probe lists.
-    static constexpr const char* kProbeCommand = "DIR qv_1/";
-
     // `cause` holds the first failure of this start; the failure box shows
     // it as its detail.
     OkAction(WindowServices& window, OkButton& okButton, TransferWait& wait, TransferControl& control,

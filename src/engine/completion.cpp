@@ -1,6 +1,7 @@
 #include "apply_record.h"
 #include "installed_release.h"
 #include "phases.h"
+#include "release_layout.h"
 
 namespace updater {
 
@@ -36,7 +37,7 @@ void cleanUpAndComplete(RunState& run)
     for (int i = 0; i < run.selection.count(); ++i) {
         const std::string& name = run.selection[i].name;
         if (name.find_first_of("\\/") != std::string::npos)
-            ignore([&] { io.actions.deleteFile(RunPaths::join(run.paths.staging, name + ".zip")); });
+            ignore([&] { io.actions.deleteFile(RunPaths::join(run.paths.staging, archiveName(name))); });
     }
 
     ignore([&] { io.window.showBox(BoxKind::Information, "Aktualizacja zakończona", kAppTitle, ""); });

@@ -1,5 +1,7 @@
+#include "name_rules.h"
 #include "phases.h"
 #include "release_check.h"
+#include "release_layout.h"
 #include "run_error.h"
 #include "text_case.h"
 
@@ -14,7 +16,7 @@ void makeStagingFoldersFor(RunState& run, const std::string& name)
     std::string folder = run.paths.staging;
     std::size_t start = 0;
     for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] != '\\' && name[i] != '/')
+        if (!isSeparator(name[i]))
             continue;
         folder = RunPaths::join(folder, name.substr(start, i - start));
         run.regimes.ignoreErrors([&] { run.io.actions.makeFolder(run.io.files.resolve(folder)); });
@@ -64,13 +66,15 @@ void downloadArchives(RunState& run)
             run.io.transfer.setDownloadLimit(static_cast<std::int64_t>(stated));
         }
 
+        // The archive is fetched and stored under its name in lower case;
+        // a folder of the staging folder keeps its own spelling.
+        const std::string archive = archiveStatementPath(name);
+        const std::string localArchive = run.io.files.resolve(RunPaths::join(run.paths.staging, archive));
         run.io.wait.clearDone();
-        const std::string command =
-            "GET qv_1/" + name + ".zip \"" + RunPaths::join(run.paths.staging, name + ".zip") + "\"";
-        run.io.transfer.execute("", toLower(command));
+        run.io.transfer.download(releasePath(archive), localArchive);
         run.io.wait.waitForTransfer();
 
-        if (!run.io.files.exists(RunPaths::join(run.paths.staging, name + ".zip"))) {
+        if (!run.io.files.exists(localArchive)) {
             cancelAndStopTicks(run);  // a failed download leaves the timer enabled
             if (run.release && run.io.transfer.endedOverLimit())
                 throw downloadTooLarge(archiveStatementPath(name), stated);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "release_layout.h"
+
 namespace updater {
 
 // One file to update: its name as the manifest gives it (upper-cased,
@@ -20,7 +22,7 @@ struct SelectedFile {
 // The files of one update, in manifest order: 101 slots, indices 0 to 100.
 class SelectionList {
 public:
-    static constexpr int kSlots = 101;
+    static constexpr int kSlots = static_cast<int>(kMaxUpdateEntries);
 
     // Appends at index count. Throws RunError(IndexOutOfRange) when all 101
     // slots are taken.

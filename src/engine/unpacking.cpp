@@ -1,6 +1,7 @@
 #include "file_checksum.h"
 #include "leading_number.h"
 #include "phases.h"
+#include "release_layout.h"
 
 namespace updater {
 
@@ -23,7 +24,7 @@ void unpackAndVerify(RunState& run)
         if (entry.hadCurrentFile)
             run.io.actions.keepReplacing(entry.currentPath, underscoreCopyPath(entry.currentPath));
 
-        run.io.unzipper.setArchiveName(files.resolve(RunPaths::join(run.paths.staging, file.name + ".zip")));
+        run.io.unzipper.setArchiveName(files.resolve(RunPaths::join(run.paths.staging, archiveName(file.name))));
         run.io.unzipper.setExtractTo(run.paths.staging + "/");
         const std::int16_t result = toInt16(run.io.unzipper.extract());
         if (result != 1) {

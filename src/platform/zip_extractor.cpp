@@ -18,6 +18,7 @@
 
 #include "case_lookup.h"
 #include "file_descriptor.h"
+#include "name_rules.h"
 
 namespace updater {
 
@@ -149,38 +150,6 @@ private:
     zip_file_t* file_ = nullptr;
 };
 
-bool isSeparator(char c)
-{
-    return c == '/' || c == '\\';
-}
-
-std::vector<std::string> splitName(std::string_view name)
-{
-    std::vector<std::string> parts(1);
-    for (char c : name) {
-        if (isSeparator(c))
-            parts.emplace_back();
-        else
-            parts.back() += c;
-    }
-    return parts;
-}
-
-// A member name is kept only when it stays inside the target folder as text:
-// relative, no drive, no empty, "." or ".." component.
-bool isSafeName(std::string_view name)
-{
-    if (name.empty() || isSeparator(name.front()))
-        return false;
-    const bool letter = (name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z');
-    if (name.size() >= 2 && letter && name[1] == ':')
-        return false;
-    for (const std::string& part : splitName(name)) {
-        if (part.empty() || part == "." || part == "..")
-            return false;
-    }
-    return true;
-}
 
 // The member's permission bits as recorded by a Unix archiver, after making
 // sure it is a plain file; nothing when no bits are recorded.
@@ -355,7 +324,7 @@ std::string extractOne(const std::string& archivePath, const std::string& target
     if (name.empty())
         throw Failure{ZipExtractor::UnsafeName, "an empty name"};
     const std::optional<mode_t> recordedPermissions = checkedPermissions(archive, name);
-    if (!isSafeName(name))
+    if (!isSafeMemberName(name))
         throw Failure{ZipExtractor::UnsafeName, name};
     const std::optional<std::time_t> modified = modificationTime(archive, stat);
 
@@ -386,15 +355,16 @@ std::string extractOne(const std::string& archivePath, const std::string& target
     }
     archive.close();
 
-    const std::vector<std::string> parts = splitName(name);
+    const std::vector<std::string_view> parts = nameComponents(name);
     FileDescriptor folder;
     int folderFd = target.get();
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        folder = openSubFolder(folderFd, parts[i]);
+        folder = openSubFolder(folderFd, std::string(parts[i]));
         folderFd = folder.get();
     }
     // An existing file keeps its own name, whatever the case of the member's.
-    const std::string finalName = findEntryIgnoringCase(folderFd, parts.back()).value_or(parts.back());
+    const std::string lastPart(parts.back());
+    const std::string finalName = findEntryIgnoringCase(folderFd, lastPart).value_or(lastPart);
 
     mode_t permissions = 0644;
     struct stat existing {};

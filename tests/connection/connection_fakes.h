@@ -63,9 +63,15 @@ class FakeControl : public TransferControl, public ConnectionSetup, public Respo
 public:
     explicit FakeControl(CallLog& log) : log_(log) {}
 
-    void execute(const std::string& url, const std::string& command) override
+    void list(const std::string& remoteFolder) override
     {
-        log_.push_back("execute [" + url + "] " + command);
+        log_.push_back("list " + remoteFolder);
+        if (executeFails)
+            throw *executeFails;
+    }
+    void download(const std::string& remoteFile, const std::string& localFile) override
+    {
+        log_.push_back("download " + remoteFile + " " + localFile);
         if (executeFails)
             throw *executeFails;
     }

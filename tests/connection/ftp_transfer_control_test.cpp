@@ -62,6 +62,24 @@ TEST_F(PlainServer, ReplacesAnExistingFileUnderItsOwnName)
     EXPECT_FALSE(std::filesystem::exists(local_ + "/prog"));
 }
 
+// The update run names its local file as it stands on disk: the control
+// takes it exactly, with no look-up of other spellings.
+TEST_F(PlainServer, ADownloadRequestStoresAtTheExactLocalPath)
+{
+    std::filesystem::create_directory(local_ + "/Prog");
+    control_.setProgramFolder(local_ + "/Prog");
+    const auto download = [this](const std::string& localFile) {
+        states_.clear();
+        control_.download("qv_1/info.dat", localFile);
+        EXPECT_TRUE(waitUntil([this] { return ended(); })) << "no end of the download into " << localFile;
+        return states_.back();
+    };
+    EXPECT_EQ(download(local_ + "/Prog/info.dat"), 12);
+    EXPECT_EQ(readFile(local_ + "/Prog/info.dat"), "KLIENT.EXE|6.1.0.25|2024-01-01|123\r\n");
+    EXPECT_EQ(download(local_ + "/prog/info.dat"), 11) << "a folder spelt otherwise was looked up";
+    EXPECT_FALSE(std::filesystem::exists(local_ + "/prog"));
+}
+
 TEST_F(PlainServer, AMissingRemoteFileEndsInTheErrorStateAndStoresNothing)
 {
     EXPECT_EQ(run(getCommand("qv_1/brak.zip", local_ + "/brak.zip")).back(), 11);

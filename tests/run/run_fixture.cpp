@@ -22,7 +22,6 @@ RunFixture::RunFixture()
     fs::create_directories(program_);
     fs::create_directories(server_ + "/qv_1");
     transfer_ = FolderTransfer(server_);
-    transfer_.resolveLocal = [this](const std::string& path) { return disk_.resolve(path); };
 }
 
 RunFixture::~RunFixture() = default;
