@@ -1,5 +1,4 @@
 #include "file_checksum.h"
-#include "leading_number.h"
 #include "phases.h"
 
 namespace updater {
@@ -23,11 +22,10 @@ void unpackAndVerify(RunState& run)
         if (entry.hadCurrentFile)
             run.io.actions.keepReplacing(entry.currentPath, underscoreCopyPath(entry.currentPath));
 
-        run.io.unzipper.setArchiveName(files.resolve(RunPaths::join(run.paths.staging, file.name + ".zip")));
-        run.io.unzipper.setExtractTo(run.paths.staging + "/");
-        const std::int16_t result = toInt16(run.io.unzipper.extract());
-        if (result != 1) {
-            run.io.cause.note(run.io.unzipper.lastError());
+        const UnzipResult unzipped = run.io.unzipper.extract(
+            files.resolve(RunPaths::join(run.paths.staging, file.name + ".zip")), run.paths.staging + "/");
+        if (!unzipped.extracted()) {
+            run.io.cause.note(unzipped.message);
             run.refuse("Błąd rozkompresowania pliku " + file.name);
         }
 
@@ -41,7 +39,7 @@ void unpackAndVerify(RunState& run)
         }
 
         if (!entry.hadCurrentFile)  // a new file takes the name of its archive member
-            entry.currentPath = files.resolve(RunPaths::join(run.paths.program, run.io.unzipper.memberName()));
+            entry.currentPath = files.resolve(RunPaths::join(run.paths.program, unzipped.memberName));
         entry.backupPath = RunPaths::join(run.paths.backup, relativeTo(run.paths.program, entry.currentPath));
     }
 }
