@@ -51,10 +51,10 @@ void stopTransfers(RunState& run)
 void downloadArchives(RunState& run)
 {
     const ProgressShown shown(run.io.progress);
-    for (int i = 0; i < run.selection.count(); ++i) {
-        const std::string& name = run.selection[i].name;
+    for (std::size_t i = 0; i < run.entries.size(); ++i) {
+        const std::string& name = run.entries[i].name;
         run.io.window.setProgressLine("Pobieram plik " + name);
-        run.io.progress.fileStarted(name, i + 1, run.selection.count());
+        run.io.progress.fileStarted(name, static_cast<int>(i + 1), static_cast<int>(run.entries.size()));
         makeStagingFoldersFor(run, name);
         // A signed release names every archive with its size: one it does
         // not list is not even fetched, and none may grow past its size.
@@ -78,7 +78,7 @@ void downloadArchives(RunState& run)
         }
         // Every archive is checked as it arrives, so that nothing in the
         // program folder changes for a release that is not the one signed.
-        checkSignedArchive(run, i);
+        checkSignedArchive(run, run.entries[i]);
     }
     stopTransfers(run);
 }

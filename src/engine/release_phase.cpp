@@ -35,11 +35,11 @@ void verifyReleaseStatement(RunState& run)
     run.io.log.note("Podpis wydania sprawdzony: wydanie " + std::to_string(run.release->sequence()));
 }
 
-void checkSignedArchive(RunState& run, int index)
+void checkSignedArchive(RunState& run, const UpdateEntry& entry)
 {
     if (!run.release)
         return;
-    const std::string& name = run.selection[index].name;
+    const std::string& name = entry.name;
     const std::string archive = run.io.files.resolve(RunPaths::join(run.paths.staging, name + ".zip"));
     checkDownloadedFile(*run.release, archiveStatementPath(name), run.io.trust.fingerprints.fingerprint(archive));
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace updater {
+
+// The most files one run updates; selecting one more is a run-time error.
+inline constexpr std::size_t kMaxUpdateEntries = 101;
+
+// One file the run updates, followed from its manifest line to its
+// installation. The run keeps one per selected file, in manifest order.
+struct UpdateEntry {
+    // The manifest's facts, known at selection.
+    std::string name;          // as the manifest gives it (upper-cased, trimmed)
+    float checksum = 0;        // the checksum its new version must have
+    bool missing = false;      // no local file: selected for that alone
+    std::string localVersion;  // the local file's version text ("" when none)
+    std::string newVersion;    // the manifest's version field
+
+    // Found on disk while unpacking.
+    std::string currentPath;      // the current file as named on disk (or as it will be)
+    bool hadCurrentFile = false;  // a current file existed when unpacking began
+    std::string stagedPath;       // the verified new file in the staging folder
+    std::string backupPath;       // where the current file is kept during the apply
+
+    // The backup phase.
+    bool backedUp = false;  // the copy into the backup folder succeeded
+};
+
+}  // namespace updater
