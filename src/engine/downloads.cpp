@@ -53,10 +53,11 @@ void stopTransfers(RunState& run)
 void downloadArchives(RunState& run)
 {
     const ProgressShown shown(run.io.progress);
-    for (int i = 0; i < run.selection.count(); ++i) {
-        const std::string& name = run.selection[i].name;
+    for (std::size_t i = 0; i < run.entries.size(); ++i) {
+        UpdateEntry& entry = run.entries[i];
+        const std::string& name = entry.name;
         run.io.window.setProgressLine("Pobieram plik " + name);
-        run.io.progress.fileStarted(name, i + 1, run.selection.count());
+        run.io.progress.fileStarted(name, static_cast<int>(i + 1), static_cast<int>(run.entries.size()));
         makeStagingFoldersFor(run, name);
         // A signed release names every archive with its size: one it does
         // not list is not even fetched, and none may grow past its size.
@@ -69,12 +70,12 @@ void downloadArchives(RunState& run)
         // The archive is fetched and stored under its name in lower case;
         // a folder of the staging folder keeps its own spelling.
         const std::string archive = archiveStatementPath(name);
-        const std::string localArchive = run.io.files.resolve(RunPaths::join(run.paths.staging, archive));
+        entry.archivePath = run.io.files.resolve(RunPaths::join(run.paths.staging, archive));
         run.io.wait.clearDone();
-        run.io.transfer.download(releasePath(archive), localArchive);
+        run.io.transfer.download(releasePath(archive), entry.archivePath);
         run.io.wait.waitForTransfer();
 
-        if (!run.io.files.exists(localArchive)) {
+        if (!run.io.files.exists(entry.archivePath)) {
             cancelAndStopTicks(run);  // a failed download leaves the timer enabled
             if (run.release && run.io.transfer.endedOverLimit())
                 throw downloadTooLarge(archiveStatementPath(name), stated);
@@ -82,7 +83,7 @@ void downloadArchives(RunState& run)
         }
         // Every archive is checked as it arrives, so that nothing in the
         // program folder changes for a release that is not the one signed.
-        checkSignedArchive(run, i);
+        checkSignedArchive(run, entry);
     }
     stopTransfers(run);
 }

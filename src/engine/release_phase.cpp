@@ -35,13 +35,12 @@ void verifyReleaseStatement(RunState& run)
     run.io.log.note("Podpis wydania sprawdzony: wydanie " + std::to_string(run.release->sequence()));
 }
 
-void checkSignedArchive(RunState& run, int index)
+void checkSignedArchive(RunState& run, const UpdateEntry& entry)
 {
     if (!run.release)
         return;
-    const std::string& name = run.selection[index].name;
-    const std::string archive = run.io.files.resolve(RunPaths::join(run.paths.staging, archiveName(name)));
-    checkDownloadedFile(*run.release, archiveStatementPath(name), run.io.trust.fingerprints.fingerprint(archive));
+    checkDownloadedFile(*run.release, archiveStatementPath(entry.name),
+                        run.io.trust.fingerprints.fingerprint(entry.archivePath));
 }
 
 }  // namespace updater

@@ -182,8 +182,8 @@ TEST_F(UpdateRunTest, ACheckReportsTheSelectionAndChangesNothing)
 
     EXPECT_EQ(check.run(), RunOutcome::UpdateWaiting);
 
-    ASSERT_EQ(check.selection().count(), 3);
-    const SelectedFile& client = check.selection()[0];
+    ASSERT_EQ(check.selection().size(), 3u);
+    const UpdateEntry& client = check.selection()[0];
     EXPECT_EQ(client.name, "KLIENT.EXE");
     EXPECT_FALSE(client.missing);
     EXPECT_EQ(client.localVersion, "6.1.0.25");
@@ -201,7 +201,7 @@ TEST_F(UpdateRunTest, ACheckReportsTheSelectionAndChangesNothing)
     ASSERT_EQ(runUpdate(), RunOutcome::Completed);
     UpdateRun again(services(), program_, UpdateRun::Mode::CheckOnly);
     EXPECT_EQ(again.run(), RunOutcome::UpToDate);
-    EXPECT_EQ(again.selection().count(), 0);
+    EXPECT_EQ(again.selection().size(), 0u);
 }
 
 // A manifest name holding "*" or "?" names no file a Windows release could
