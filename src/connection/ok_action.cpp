@@ -12,11 +12,11 @@ constexpr int kPollMilliseconds = 5;
 
 }  // namespace
 
-OkAction::OkAction(WindowServices& window, OkButton& okButton, TransferWait& wait, TransferControl& control,
+OkAction::OkAction(WindowServices& window, ConnectionView& view, TransferWait& wait, TransferControl& control,
                    ConnectionSetup& setup, ConnectionSettings settings, FailureCause& cause,
                    std::function<void()> updateRun)
     : window_(window),
-      okButton_(okButton),
+      view_(view),
       wait_(wait),
       control_(control),
       setup_(setup),
@@ -30,7 +30,7 @@ void OkAction::run()
 {
     try {
         window_.setProgressLine("Wyszukiwanie serwera...");
-        okButton_.disable();
+        view_.disableOk();
         wait_.setTimerEnabled(true);
         wait_.setTimerInterval(kPollMilliseconds);
         wait_.clearDone();

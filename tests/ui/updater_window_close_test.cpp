@@ -179,7 +179,7 @@ TEST_F(WindowTest, LinesShowPolishTextsAsGiven)
 {
     showLoaded();
     window->setProgressLine("Aktualizuję plik ŻÓŁW.DLL");
-    window->statusLine().setStatusLine("Nawiązuje połączenie");
+    window->setStatusLine("Nawiązuje połączenie");
     EXPECT_EQ(label("lblInfo")->text(), QStringLiteral("Aktualizuję plik ŻÓŁW.DLL"));
     EXPECT_EQ(label("lbStatus")->text(), QStringLiteral("Nawiązuje połączenie"));
 }
