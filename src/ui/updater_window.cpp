@@ -1,7 +1,6 @@
 #include "updater_window.h"
 
 #include <exception>
-#include <utility>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -158,11 +157,6 @@ void UpdaterWindow::showCentred()
     cmdOK_->setFocus();
 }
 
-void UpdaterWindow::setFileSystemRelease(std::function<void()> release)
-{
-    releaseFileSystem_ = std::move(release);
-}
-
 void UpdaterWindow::setStatusLine(const std::string& text)
 {
     statusLine_->setText(QString::fromStdString(text));
@@ -280,9 +274,6 @@ void UpdaterWindow::unload()
         return;
     }
     unloaded_ = true;
-    if (releaseFileSystem_) {
-        releaseFileSystem_();
-    }
     control_.cancel();
     // The poll timer belongs to the window and goes with it.
     wait_.setTimerEnabled(false);

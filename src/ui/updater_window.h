@@ -37,8 +37,8 @@ struct UpdaterVersion {
 // It serves as the engine's window services and as what the connection shows
 // of the window. Every box goes through the injected MessageBoxService.
 // Closing the window, whatever closes it, runs the unload steps once: the
-// file-system object is released, the transfer is cancelled, the poll timer
-// goes with the window, and unloaded() is emitted.
+// transfer is cancelled, the poll timer goes with the window, and unloaded()
+// is emitted.
 // The window is not deleted on close; its owner ends the program.
 class UpdaterWindow : public QDialog, public WindowServices, public ConnectionView, public TransferProgress {
     Q_OBJECT
@@ -64,10 +64,6 @@ public:
     // bare X server has no window manager to activate it, and Esc would not
     // arrive), with the focus on OK.
     void showCentred();
-
-    // The first unload step: releases the window's file-system object. Runs at
-    // most once, when the window unloads.
-    void setFileSystemRelease(std::function<void()> release);
 
     // True once the unload steps have run.
     bool isUnloaded() const { return unloaded_; }
@@ -129,7 +125,6 @@ private:
     TransferControl& control_;
     TransferWait& wait_;
     MessageBoxService& boxes_;
-    std::function<void()> releaseFileSystem_;
     bool unloaded_ = false;
 
     QLabel* logo_ = nullptr;        // Image1
