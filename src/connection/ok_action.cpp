@@ -35,11 +35,6 @@ void OkAction::run()
         wait_.setTimerInterval(kPollMilliseconds);
         wait_.clearDone();
 
-        // The control's numeric setting takes its 0 first: the request
-        // time-out, where 0 keeps the time-out in force rather than waiting
-        // for ever; the configured time-out follows with the settings that
-        // go beyond host, user and password.
-        setup_.setRequestTimeout(0);
         setup_.setRemoteHost(settings_.host);
         setup_.setUserName(settings_.user);
         setup_.setPassword(settings_.password);
