@@ -77,7 +77,7 @@ int runUnattended(int& argc, char** argv, const CommandLine& line, const std::st
     logStart(*log, settings, line.check ? "sprawdzenie (--check)" : "bez okna (--unattended)");
     if (guard.recoveryLine())
         log->note(*guard.recoveryLine());
-    UpdateSession session(programFolder, settings, control, wait, window, window, window, window, notes, *log, mode);
+    UpdateSession session(programFolder, settings, control, wait, window, window, window, notes, *log, mode);
     SignalWatcher stopSignals([&] { window.closeWindow(); });
 
     QTimer::singleShot(0, &app, [&] {

@@ -14,9 +14,8 @@
 
 namespace updater {
 
+class ConnectionView;
 class FtpTransferControl;
-class OkButton;
-class StatusLine;
 class TransferWaitLoop;
 class WindowServices;
 struct Settings;
@@ -30,7 +29,7 @@ public:
     // What the user is shown, and what the run does, goes into `log` too.
     // The downloads' progress goes to `progress`.
     UpdateSession(const std::string& programFolder, const Settings& settings, FtpTransferControl& control,
-                  TransferWaitLoop& wait, WindowServices& window, StatusLine& statusLine, OkButton& okButton,
+                  TransferWaitLoop& wait, WindowServices& window, ConnectionView& view,
                   TransferProgress& progress, NotesViewer& notes, RunLog& log,
                   UpdateRun::Mode mode = UpdateRun::Mode::Update);
     ~UpdateSession();

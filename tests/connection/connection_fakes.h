@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "connection_setup.h"
-#include "ok_button.h"
+#include "connection_view.h"
 #include "response_source.h"
 #include "run_error.h"
-#include "status_line.h"
 #include "transfer_control.h"
 #include "transfer_wait.h"
 #include "window_services.h"
@@ -20,7 +19,7 @@ namespace updater::testing {
 using CallLog = std::vector<std::string>;
 
 // The window: progress and status lines, boxes, the event pump, the close.
-class FakeWindow : public WindowServices, public OkButton, public StatusLine {
+class FakeWindow : public WindowServices, public ConnectionView {
 public:
     explicit FakeWindow(CallLog& log) : log_(log) {}
 
@@ -43,7 +42,7 @@ public:
             onEvents();
     }
     void closeWindow() override { log_.push_back("close"); }
-    void disable() override { log_.push_back("ok disabled"); }
+    void disableOk() override { log_.push_back("ok disabled"); }
     void setStatusLine(const std::string& text) override
     {
         log_.push_back("status " + text);

@@ -152,34 +152,42 @@ TEST_F(PlainServer, CancelWhenIdleIsHarmless)
     EXPECT_EQ(states_.back(), 12) << "a cancel after the end reports nothing";
 }
 
-TEST(UnreachableServer, FailsTheCallItselfWithError35754)
+struct UnreachableCase {
+    const char* name;
+    const char* what;  // how the failure reads when the call succeeds instead
+    const char* host;
+    bool closedPort;   // a loopback port nobody listens on; else the default port
+};
+
+std::ostream& operator<<(std::ostream& out, const UnreachableCase& c)
 {
+    return out << c.name;
+}
+
+class UnreachableServer : public ::testing::TestWithParam<UnreachableCase> {};
+
+TEST_P(UnreachableServer, FailsTheCallItselfWithError35754)
+{
+    const UnreachableCase& c = GetParam();
     FtpTransferControl control;
-    control.setRemoteHost("127.0.0.1");
-    control.setRemotePort(closedLoopbackPort());
+    control.setRemoteHost(c.host);
+    if (c.closedPort)
+        control.setRemotePort(closedLoopbackPort());
     control.setRequestTimeout(5);
     try {
         control.execute("", "DIR qv_1/");
-        FAIL() << "a refused connection did not fail the call";
+        FAIL() << c.what << " did not fail the call";
     } catch (const RunError& error) {
         EXPECT_EQ(error.number(), ErrorNumber::ServerUnreachable);
     }
     EXPECT_FALSE(control.stillExecuting());
 }
 
-TEST(UnreachableServer, AnUnknownHostFailsTheCallItself)
-{
-    FtpTransferControl control;
-    control.setRemoteHost("no-such-host.invalid");
-    control.setRequestTimeout(5);
-    try {
-        control.execute("", "DIR qv_1/");
-        FAIL() << "an unknown host did not fail the call";
-    } catch (const RunError& error) {
-        EXPECT_EQ(error.number(), ErrorNumber::ServerUnreachable);
-    }
-    EXPECT_FALSE(control.stillExecuting());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Connect, UnreachableServer,
+    ::testing::Values(UnreachableCase{"RefusedConnection", "a refused connection", "127.0.0.1", true},
+                      UnreachableCase{"UnknownHost", "an unknown host", "no-such-host.invalid", false}),
+    [](const ::testing::TestParamInfo<UnreachableCase>& info) { return std::string(info.param.name); });
 
 class SilentServer : public TransferFixture {};
 
