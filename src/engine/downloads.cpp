@@ -63,13 +63,13 @@ void downloadArchives(RunState& run)
         // not list is not even fetched, and none may grow past its size.
         std::uint64_t stated = 0;
         if (run.release) {
-            stated = statedSize(*run.release, archiveStatementPath(name));
+            stated = statedSize(*run.release, archivePathInRelease(name));
             run.io.transfer.setDownloadLimit(static_cast<std::int64_t>(stated));
         }
 
         // The archive is fetched and stored under its name in lower case;
         // a folder of the staging folder keeps its own spelling.
-        const std::string archive = archiveStatementPath(name);
+        const std::string archive = archivePathInRelease(name);
         entry.archivePath = run.io.files.resolve(RunPaths::join(run.paths.staging, archive));
         run.io.wait.clearDone();
         run.io.transfer.download(releasePath(archive), entry.archivePath);
@@ -78,7 +78,7 @@ void downloadArchives(RunState& run)
         if (!run.io.files.exists(entry.archivePath)) {
             cancelAndStopTicks(run);  // a failed download leaves the timer enabled
             if (run.release && run.io.transfer.endedOverLimit())
-                throw downloadTooLarge(archiveStatementPath(name), stated);
+                throw downloadTooLarge(archivePathInRelease(name), stated);
             run.refuse("Błąd pobrania pliku " + name);
         }
         // Every archive is checked as it arrives, so that nothing in the

@@ -39,7 +39,7 @@ void checkSignedArchive(RunState& run, const UpdateEntry& entry)
 {
     if (!run.release)
         return;
-    checkDownloadedFile(*run.release, archiveStatementPath(entry.name),
+    checkDownloadedFile(*run.release, archivePathInRelease(entry.name),
                         run.io.trust.fingerprints.fingerprint(entry.archivePath));
 }
 
