@@ -83,13 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::writeFile(at.archive, input.rest());
 
     ZipExtractor unzip([](int) -> std::optional<std::uint64_t> { return kRoomPerInput; }, 0);
-    unzip.setArchiveName(at.archive.string());
-    unzip.setExtractTo(at.target.string() + "/");
-    const std::int32_t result = unzip.extract();
+    const UnzipResult result = unzip.extract(at.archive.string(), at.target.string() + "/");
 
-    const bool extracted = result == ZipExtractor::Extracted;
-    fuzz::check(extracted == unzip.lastError().empty(), "the error text does not match the result");
-    fuzz::check(extracted != unzip.memberName().empty(), "the member's name does not match the result");
+    const bool extracted = result.extracted();
+    fuzz::check(extracted == result.message.empty(), "the error text does not match the result");
+    fuzz::check(extracted != result.memberName.empty(), "the member's name does not match the result");
     checkTarget(at, withLink, extracted);
     fuzz::check(fs::is_empty(at.outside), "a file was written outside the target folder");
     for (const auto& entry : fs::directory_iterator(at.root)) {

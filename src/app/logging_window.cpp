@@ -36,7 +36,7 @@ void LoggingWindow::setStatusLine(const std::string& text)
     // The states of every transfer would fill the log; its failures matter.
     if (text.rfind("Błąd - ", 0) == 0)
         log_.note("Stan: " + text);
-    statusLine_.setStatusLine(text);
+    view_.setStatusLine(text);
 }
 
 BoxAnswer LoggingWindow::showBox(BoxKind kind, const std::string& text, const std::string& title,

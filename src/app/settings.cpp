@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "base64.h"
+#include "name_rules.h"
 #include "settings_file.h"
 
 extern char** environ;
@@ -30,14 +31,6 @@ struct Origin {
 [[noreturn]] void fail(const Origin& origin, const std::string& problem)
 {
     throw SettingsError(origin.where + ": " + problem);
-}
-
-bool hasControlCharacter(const std::string& text)
-{
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F;
-    });
 }
 
 int readNumber(const Origin& origin, const std::string& value, int lowest, int highest)
@@ -68,7 +61,7 @@ std::string readUser(const Origin& origin, const std::string& value)
 {
     if (value.empty())
         fail(origin, "pusta nazwa użytkownika");
-    if (hasControlCharacter(value))
+    if (holdsControlByte(value))
         fail(origin, "niedozwolony znak sterujący w nazwie użytkownika");
     return value;
 }
@@ -76,7 +69,7 @@ std::string readUser(const Origin& origin, const std::string& value)
 std::string readPassword(const Origin& origin, const std::string& value)
 {
     // The value itself is never part of a message.
-    if (hasControlCharacter(value))
+    if (holdsControlByte(value))
         fail(origin, "niedozwolony znak sterujący w haśle");
     return value;
 }
@@ -111,17 +104,14 @@ std::string readViewer(const Origin& origin, const std::string& value)
 {
     if (value.empty())
         fail(origin, "pusta nazwa programu");
-    if (hasControlCharacter(value))
+    if (holdsControlByte(value))
         fail(origin, "niedozwolony znak sterujący");
     return value;
 }
 
-std::string trimmedBlanks(const std::string& text)
+std::string trimmedBlanks(std::string_view text)
 {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    return std::string(trimmed(text, " \t"));
 }
 
 // A key as a message shows it: never a control character, never endless.
@@ -144,7 +134,7 @@ std::vector<PublicKey> readPublicKeys(const Origin& origin, const std::string& v
         const std::string which = "klucz publiczny nr " + std::to_string(position);
         if (item.empty())
             fail(origin, which + " jest pusty (klucze rozdziela przecinek)");
-        if (hasControlCharacter(item))
+        if (holdsControlByte(item))
             fail(origin, which + ": niedozwolony znak sterujący");
         if (const auto key = publicKeyFromBase64(item)) {
             keys.push_back(*key);

@@ -4,22 +4,16 @@
 #include <set>
 #include <utility>
 
+#include "name_rules.h"
 #include "settings.h"
 
 namespace updater {
 
 namespace {
 
-std::string trimmed(const std::string& text)
+std::string trimmedSpace(std::string_view text)
 {
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isSpace(text[begin]))
-        ++begin;
-    while (end > begin && isSpace(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
+    return std::string(trimmed(text, " \t\r\n"));
 }
 
 std::string lowered(std::string text)
@@ -45,7 +39,7 @@ std::vector<SettingsEntry> parseSettingsText(const std::string& text, const std:
         std::size_t end = text.find('\n', pos);
         if (end == std::string::npos)
             end = text.size();
-        const std::string line = trimmed(text.substr(pos, end - pos));
+        const std::string line = trimmedSpace(text.substr(pos, end - pos));
         pos = end + 1;
         ++lineNumber;
         const std::string where = fileName + ":" + std::to_string(lineNumber) + ": ";
@@ -55,7 +49,7 @@ std::vector<SettingsEntry> parseSettingsText(const std::string& text, const std:
         if (line.front() == '[') {
             if (line.back() != ']' || line.size() < 3)
                 throw SettingsError(where + "nieprawidłowy nagłówek sekcji (oczekiwano [nazwa])");
-            section = lowered(trimmed(line.substr(1, line.size() - 2)));
+            section = lowered(trimmedSpace(line.substr(1, line.size() - 2)));
             continue;
         }
         const std::size_t equals = line.find('=');
@@ -63,8 +57,8 @@ std::vector<SettingsEntry> parseSettingsText(const std::string& text, const std:
             throw SettingsError(where + "wiersz bez \"=\" (oczekiwano klucz = wartość)");
         SettingsEntry entry;
         entry.section = section;
-        entry.key = lowered(trimmed(line.substr(0, equals)));
-        entry.value = trimmed(line.substr(equals + 1));
+        entry.key = lowered(trimmedSpace(line.substr(0, equals)));
+        entry.value = trimmedSpace(line.substr(equals + 1));
         entry.line = lineNumber;
         if (entry.key.empty())
             throw SettingsError(where + "brak nazwy klucza przed \"=\"");

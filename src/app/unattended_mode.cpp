@@ -27,9 +27,7 @@ int reportCheck(const UpdateSession& session)
         return kExitCompleted;
     if (outcome != RunOutcome::UpdateWaiting)
         return kExitNotCompleted;
-    const SelectionList& selection = session.selection();
-    for (int i = 0; i < selection.count(); ++i) {
-        const SelectedFile& file = selection[i];
+    for (const UpdateEntry& file : session.selection()) {
         const std::string line =
             pendingFileJsonLine(file.name, file.localVersion, file.newVersion, file.missing) + "\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
@@ -79,7 +77,7 @@ int runUnattended(int& argc, char** argv, const CommandLine& line, const std::st
     logStart(*log, settings, line.check ? "sprawdzenie (--check)" : "bez okna (--unattended)");
     if (guard.recoveryLine())
         log->note(*guard.recoveryLine());
-    UpdateSession session(programFolder, settings, control, wait, window, window, window, window, notes, *log, mode);
+    UpdateSession session(programFolder, settings, control, wait, window, window, window, notes, *log, mode);
     SignalWatcher stopSignals([&] { window.closeWindow(); });
 
     QTimer::singleShot(0, &app, [&] {

@@ -7,8 +7,7 @@
 #include <map>
 #include <string>
 
-#include "ok_button.h"
-#include "status_line.h"
+#include "connection_view.h"
 #include "transfer_progress.h"
 #include "window_services.h"
 
@@ -20,7 +19,7 @@ namespace updater {
 // line on standard output, the progress and status lines on standard error.
 // The access prompt is answered Retry up to `retries` times, a second apart,
 // then Cancel.
-class UnattendedWindow : public WindowServices, public StatusLine, public OkButton, public TransferProgress {
+class UnattendedWindow : public WindowServices, public ConnectionView, public TransferProgress {
 public:
     UnattendedWindow(int retries, std::FILE* out = stdout, std::FILE* err = stderr);
 
@@ -36,7 +35,7 @@ public:
                       const std::string& detail) override;
     void processEvents() override;
     void closeWindow() override;
-    void disable() override {}
+    void disableOk() override {}
 
     // "transfer: NAME BYTES/TOTAL" on standard error (TOTAL "?" while
     // unknown): at most four times a second per file, and once at its end.

@@ -35,11 +35,11 @@ struct UpdateSession::Parts {
 
 UpdateSession::UpdateSession(const std::string& programFolder, const Settings& settings,
                              FtpTransferControl& control, TransferWaitLoop& wait, WindowServices& window,
-                             StatusLine& statusLine, OkButton& okButton, TransferProgress& progress,
+                             ConnectionView& view, TransferProgress& progress,
                              NotesViewer& notes, RunLog& log, UpdateRun::Mode mode)
     : parts_(std::make_unique<Parts>())
 {
-    parts_->logged = std::make_unique<LoggingWindow>(window, statusLine, log);
+    parts_->logged = std::make_unique<LoggingWindow>(window, view, log);
     WindowServices& shown = *parts_->logged;
     control.setProgramFolder(programFolder);
     parts_->display = std::make_unique<StateDisplay>(control, *parts_->logged, shown);
@@ -65,7 +65,7 @@ UpdateSession::UpdateSession(const std::string& programFolder, const Settings& s
     const RunServices services{shown, parts_->files,    parts_->files, parts_->records, control,
                                wait,  parts_->unzipper, notes,         log,             *parts_->signing,
                                parts_->cause, progress};
-    parts_->action = std::make_unique<OkAction>(shown, okButton, wait, control, control, settings.connection, parts_->cause,
+    parts_->action = std::make_unique<OkAction>(shown, *parts_->logged, wait, control, control, settings.connection, parts_->cause,
                                                 [this, services, programFolder, mode] {
                                                     UpdateRun run(services, programFolder, mode);
                                                     outcome_ = run.run();

@@ -3,19 +3,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "error_regimes.h"
 #include "notes_viewer.h"
 #include "run_log.h"
 #include "transfer_progress.h"
-#include "selection_list.h"
+#include "update_entry.h"
 #include "update_run.h"
 
 namespace updater {
 
+class ConnectionView;
 class FtpTransferControl;
-class OkButton;
-class StatusLine;
 class TransferWaitLoop;
 class WindowServices;
 struct Settings;
@@ -29,7 +29,7 @@ public:
     // What the user is shown, and what the run does, goes into `log` too.
     // The downloads' progress goes to `progress`.
     UpdateSession(const std::string& programFolder, const Settings& settings, FtpTransferControl& control,
-                  TransferWaitLoop& wait, WindowServices& window, StatusLine& statusLine, OkButton& okButton,
+                  TransferWaitLoop& wait, WindowServices& window, ConnectionView& view,
                   TransferProgress& progress, NotesViewer& notes, RunLog& log,
                   UpdateRun::Mode mode = UpdateRun::Mode::Update);
     ~UpdateSession();
@@ -45,14 +45,14 @@ public:
     std::optional<RunOutcome> outcome() const { return ran_ ? std::optional(outcome_) : std::nullopt; }
 
     // The files the run selected, once it has run.
-    const SelectionList& selection() const { return selection_; }
+    const std::vector<UpdateEntry>& selection() const { return selection_; }
 
 private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
     bool ran_ = false;
     RunOutcome outcome_ = RunOutcome::StoppedOnError;
-    SelectionList selection_;
+    std::vector<UpdateEntry> selection_;
 };
 
 // Shows nothing: the unattended mode starts no viewer.

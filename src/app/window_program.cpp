@@ -63,7 +63,7 @@ bool WindowProgram::load()
     if (guard_.recoveryLine())
         log_->note(*guard_.recoveryLine());
     session_ = std::make_unique<UpdateSession>(programFolder_, settings_, control_, wait_, window_,
-                                               window_.statusLine(), window_.okButton(), window_, *notes_, *log_);
+                                               window_, window_, *notes_, *log_);
     if (guard_.recoveryLine())
         window_.setProgressLine(*guard_.recoveryLine());
     return true;

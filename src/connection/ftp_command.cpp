@@ -2,34 +2,18 @@
 
 #include <algorithm>
 
+#include "name_rules.h"
 #include "run_error.h"
 
 namespace updater {
 
 namespace {
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+constexpr std::string_view kBlanks = " \t";
 
-std::string trimmed(const std::string& text)
+std::string trimmedBlanks(std::string_view text)
 {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
-}
-
-bool hasControlCharacter(const std::string& text)
-{
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F;
-    });
+    return std::string(trimmed(text, kBlanks));
 }
 
 char asciiUpper(char c)
@@ -49,6 +33,17 @@ std::string withForwardSlashes(std::string path)
     return path;
 }
 
+// What every GET needs, however it was given.
+void checkParts(const FtpCommand& command, const std::string& text)
+{
+    if (command.verb != FtpCommand::Verb::Get)
+        return;
+    if (command.remotePath.empty() || command.remotePath.back() == '/')
+        badCommand(text, "brak nazwy pliku na serwerze");
+    if (command.localPath.empty())
+        badCommand(text, "brak ścieżki lokalnej");
+}
+
 bool isUnreserved(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -59,13 +54,13 @@ bool isUnreserved(unsigned char c)
 
 FtpCommand parseFtpCommand(const std::string& text)
 {
-    if (hasControlCharacter(text))
+    if (holdsControlByte(text))
         badCommand(text, "znak sterujący");
-    const std::string command = trimmed(text);
+    const std::string command = trimmedBlanks(text);
     const std::size_t verbEnd = std::min(command.find_first_of(" \t"), command.size());
     std::string verb = command.substr(0, verbEnd);
     std::transform(verb.begin(), verb.end(), verb.begin(), asciiUpper);
-    const std::string rest = trimmed(command.substr(verbEnd));
+    const std::string rest = trimmedBlanks(command.substr(verbEnd));
 
     FtpCommand result;
     if (verb == "DIR") {
@@ -81,7 +76,7 @@ FtpCommand parseFtpCommand(const std::string& text)
     if (quote != std::string::npos) {
         if (rest.size() < quote + 2 || rest.back() != '"')
             badCommand(text, "brak zamykającego cudzysłowu");
-        result.remotePath = trimmed(rest.substr(0, quote));
+        result.remotePath = trimmedBlanks(rest.substr(0, quote));
         result.localPath = rest.substr(quote + 1, rest.size() - quote - 2);
         if (result.localPath.find('"') != std::string::npos)
             badCommand(text, "cudzysłów w ścieżce lokalnej");
@@ -89,15 +84,31 @@ FtpCommand parseFtpCommand(const std::string& text)
         const std::size_t split = rest.find_last_of(" \t");
         if (split == std::string::npos)
             badCommand(text, "brak ścieżki lokalnej");
-        result.remotePath = trimmed(rest.substr(0, split));
+        result.remotePath = trimmedBlanks(rest.substr(0, split));
         result.localPath = rest.substr(split + 1);
     }
     result.remotePath = withForwardSlashes(result.remotePath);
-    if (result.remotePath.empty() || result.remotePath.back() == '/')
-        badCommand(text, "brak nazwy pliku na serwerze");
-    if (result.localPath.empty())
-        badCommand(text, "brak ścieżki lokalnej");
+    checkParts(result, text);
     return result;
+}
+
+std::string formatFtpCommand(const FtpCommand& command)
+{
+    if (command.verb == FtpCommand::Verb::Dir)
+        return command.remotePath.empty() ? "DIR" : "DIR " + command.remotePath;
+    return "GET " + command.remotePath + " \"" + command.localPath + "\"";
+}
+
+FtpCommand checkedFtpCommand(FtpCommand command)
+{
+    const std::string text = formatFtpCommand(command);
+    if (holdsControlByte(text))
+        badCommand(text, "znak sterujący");
+    if (command.localPath.find('"') != std::string::npos)
+        badCommand(text, "cudzysłów w ścieżce lokalnej");
+    command.remotePath = withForwardSlashes(command.remotePath);
+    checkParts(command, text);
+    return command;
 }
 
 std::string encodeRemotePath(const std::string& remotePath, FtpCommand::Verb verb)

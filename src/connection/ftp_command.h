@@ -22,6 +22,16 @@ struct FtpCommand {
 // when a part is missing or when it holds a control character.
 FtpCommand parseFtpCommand(const std::string& text);
 
+// The command as text, the way parseFtpCommand reads it: "DIR <folder>" or
+// "GET <remote> \"<local path>\"".
+std::string formatFtpCommand(const FtpCommand& command);
+
+// A command built from its parts, checked as parseFtpCommand checks a text
+// (no control character; a GET names a remote file and a local path), its
+// remote path with "\" turned into "/". Throws RunError(TransferFailed)
+// naming the command's text.
+FtpCommand checkedFtpCommand(FtpCommand command);
+
 // The path part of the command's URL: "/" followed by the remote path with
 // each segment percent-encoded (UTF-8 bytes; letters, digits and "-._~" stay
 // as they are). A folder to list always ends with "/", so that it is listed.

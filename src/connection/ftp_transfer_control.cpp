@@ -20,6 +20,7 @@
 #include "run_error.h"
 #include "shared_download.h"
 #include "transfer_failure.h"
+#include "utf8.h"
 
 namespace updater {
 
@@ -162,15 +163,33 @@ void FtpTransferControl::execute(const std::string& url, const std::string& comm
         throw RunError(ErrorNumber::StillExecuting);
     if (!url.empty())
         throw RunError(ErrorNumber::TransferFailed, "obsługiwany jest tylko skonfigurowany serwer");
-    const FtpCommand parsed = parseFtpCommand(command);
-    const std::string address = remoteUrl(host_, port_, encodeRemotePath(parsed.remotePath, parsed.verb));
-    const bool listing = parsed.verb == FtpCommand::Verb::Dir;
+    begin(parseFtpCommand(command), LocalPath::IgnoringCase);
+}
+
+void FtpTransferControl::list(const std::string& remoteFolder)
+{
+    if (running_)
+        throw RunError(ErrorNumber::StillExecuting);
+    begin(checkedFtpCommand({FtpCommand::Verb::Dir, remoteFolder, {}}), LocalPath::Exact);
+}
+
+void FtpTransferControl::download(const std::string& remoteFile, const std::string& localFile)
+{
+    if (running_)
+        throw RunError(ErrorNumber::StillExecuting);
+    begin(checkedFtpCommand({FtpCommand::Verb::Get, remoteFile, localFile}), LocalPath::Exact);
+}
+
+void FtpTransferControl::begin(const FtpCommand& command, LocalPath localPath)
+{
+    const std::string address = remoteUrl(host_, port_, encodeRemotePath(command.remotePath, command.verb));
+    const bool listing = command.verb == FtpCommand::Verb::Dir;
     const std::int64_t limit = listing ? -1 : std::exchange(downloadLimit_, -1);
 
     resetCommand();
     const unsigned serial = ++serial_;
     running_ = true;
-    remotePath_ = parsed.remotePath;
+    remotePath_ = command.remotePath;
     if (silence_) {
         // The server did not answer a whole time-out: failing again at once
         // tells the user the same, without another wait.
@@ -181,7 +200,9 @@ void FtpTransferControl::execute(const std::string& url, const std::string& comm
     TransferJob job = makeJob(serial, address, listing);
     if (!listing) {
         try {
-            download_ = std::make_shared<SharedDownload>(mapLocalTarget(parsed.localPath, programFolder_));
+            download_ = std::make_shared<SharedDownload>(localPath == LocalPath::IgnoringCase
+                                                             ? mapLocalTarget(command.localPath, programFolder_)
+                                                             : checkLocalTarget(command.localPath));
         } catch (const RunError& error) {
             // Nothing was stored: the command ends as a failed one, the way a
             // transfer that cannot write its file ends.
@@ -247,10 +268,8 @@ std::string FtpTransferControl::getChunk(int size, int)
         return {};
     const std::size_t left = listing_.size() - listingRead_;
     std::size_t length = std::min(left, static_cast<std::size_t>(size));
-    // Cut before a UTF-8 continuation byte, so that no piece splits a letter.
-    std::size_t cut = length;
-    while (cut > 0 && cut < left && (static_cast<unsigned char>(listing_[listingRead_ + cut]) & 0xC0) == 0x80)
-        --cut;
+    // No piece splits a letter, unless one letter is more than the piece.
+    const std::size_t cut = utf8::boundaryAtOrBefore(std::string_view(listing_).substr(listingRead_), length);
     if (cut > 0)
         length = cut;
     std::string chunk = listing_.substr(listingRead_, length);

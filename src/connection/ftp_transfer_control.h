@@ -10,6 +10,7 @@
 
 #include "connection_setup.h"
 #include "download_limits.h"
+#include "ftp_command.h"
 #include "response_source.h"
 #include "transfer_control.h"
 #include "transfer_job.h"
@@ -82,15 +83,22 @@ public:
     // Starts a command. When no connection is live, it first connects and
     // logs in, bounded by the time-out, running the thread's events
     // meanwhile (after a server has once kept silent for the whole time-out,
-    // the command fails at once with the same report instead); it returns once logged in, once the command has failed, or
-    // at once when cancel() is called meanwhile (from an event handler).
+    // the command fails at once with the same report instead); it returns
+    // once logged in, once the command has failed, or at once when cancel()
+    // is called meanwhile (from an event handler). A GET's local path is
+    // taken without regard to case (see setProgramFolder).
     // Throws RunError: StillExecuting while a command runs; TransferFailed for
     // a text that is no command or a URL other than the configured server;
     // ServerUnreachable when the host is unknown, refuses the connection or
     // the connection times out. Any other failure (login refused, TLS
     // refused, a missing remote file, a local folder that does not exist)
     // ends the command in state 11 instead.
-    void execute(const std::string& url, const std::string& command) override;
+    void execute(const std::string& url, const std::string& command);
+
+    // The update run's requests: "DIR <folder>" and "GET <remote> \"<local>\""
+    // as execute() runs them, the local path taken exactly as given.
+    void list(const std::string& remoteFolder) override;
+    void download(const std::string& remoteFile, const std::string& localFile) override;
 
     // Stops the running command at once: a GET's partial file is removed
     // before it returns, the connection is dropped, states 9 and 10 follow
@@ -142,6 +150,10 @@ private:
     bool isCurrent(unsigned serial) const { return serial == serial_ && running_ && !ended_; }
     void waitForLogin(unsigned serial);
     void post(unsigned serial, TransferState state);
+    // How a GET's local path becomes the file it stores.
+    enum class LocalPath { IgnoringCase, Exact };
+    // Runs one command (see execute).
+    void begin(const FtpCommand& command, LocalPath localPath);
     void resetCommand();
     TransferJob makeJob(unsigned serial, const std::string& url, bool listing) const;
     void finishWell(unsigned serial);

@@ -14,4 +14,9 @@ namespace updater {
 // or is no folder, and when a component is "." or "..".
 std::string mapLocalTarget(const std::string& localPath, const std::string& programFolder);
 
+// The path itself, once it has passed the checks of mapLocalTarget: its
+// folder exists and is a folder, and no component is "." or "..". Throws
+// RunError naming the path otherwise.
+std::string checkLocalTarget(const std::string& localPath);
+
 }  // namespace updater

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "release_layout.h"
 #include "run_error.h"
 
 namespace updater {
@@ -12,11 +13,11 @@ constexpr int kPollMilliseconds = 5;
 
 }  // namespace
 
-OkAction::OkAction(WindowServices& window, OkButton& okButton, TransferWait& wait, TransferControl& control,
+OkAction::OkAction(WindowServices& window, ConnectionView& view, TransferWait& wait, TransferControl& control,
                    ConnectionSetup& setup, ConnectionSettings settings, FailureCause& cause,
                    std::function<void()> updateRun)
     : window_(window),
-      okButton_(okButton),
+      view_(view),
       wait_(wait),
       control_(control),
       setup_(setup),
@@ -30,15 +31,15 @@ void OkAction::run()
 {
     try {
         window_.setProgressLine("Wyszukiwanie serwera...");
-        okButton_.disable();
+        view_.disableOk();
         wait_.setTimerEnabled(true);
         wait_.setTimerInterval(kPollMilliseconds);
         wait_.clearDone();
 
-        // The control's numeric setting takes its 0 first: the request
-        // time-out, where 0 keeps the time-out in force rather than waiting
-        // for ever; the configured time-out follows with the settings that
-        // go beyond host, user and password.
+        // The numeric setting is reset to 0 before the connection settings,
+        // as every start of the OK action does. The control reads 0 as "keep
+        // the time-out in force", so the configured time-out, set last,
+        // is the one that counts.
         setup_.setRequestTimeout(0);
         setup_.setRemoteHost(settings_.host);
         setup_.setUserName(settings_.user);
@@ -48,7 +49,7 @@ void OkAction::run()
         setup_.setCaFile(settings_.caFile);
         setup_.setRequestTimeout(settings_.timeoutSeconds);
 
-        control_.execute("", kProbeCommand);
+        control_.list(releaseFolderPath());
         wait_.waitForTransfer();
         window_.setProgressLine("Gotowy do pobrania plików.");
         updateRun_();

@@ -4,8 +4,8 @@
 
 #include "connection_settings.h"
 #include "connection_setup.h"
+#include "connection_view.h"
 #include "failure_cause.h"
-#include "ok_button.h"
 #include "transfer_control.h"
 #include "transfer_wait.h"
 #include "window_services.h"
@@ -18,12 +18,9 @@ namespace updater {
 // and calls the update run.
 class OkAction {
 public:
-    // The remote folder the probe lists.
-    static constexpr const char* kProbeCommand = "DIR qv_1/";
-
     // `cause` holds the first failure of this start; the failure box shows
     // it as its detail.
-    OkAction(WindowServices& window, OkButton& okButton, TransferWait& wait, TransferControl& control,
+    OkAction(WindowServices& window, ConnectionView& view, TransferWait& wait, TransferControl& control,
              ConnectionSetup& setup, ConnectionSettings settings, FailureCause& cause,
              std::function<void()> updateRun);
 
@@ -39,7 +36,7 @@ private:
     void reportFailure(const std::string& text, const char* title, const std::string& detail);
 
     WindowServices& window_;
-    OkButton& okButton_;
+    ConnectionView& view_;
     TransferWait& wait_;
     TransferControl& control_;
     ConnectionSetup& setup_;

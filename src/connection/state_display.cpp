@@ -11,8 +11,8 @@ constexpr int kTextData = 0;
 
 }  // namespace
 
-StateDisplay::StateDisplay(ResponseSource& control, StatusLine& statusLine, WindowServices& window)
-    : control_(control), statusLine_(statusLine), window_(window)
+StateDisplay::StateDisplay(ResponseSource& control, ConnectionView& view, WindowServices& window)
+    : control_(control), view_(view), window_(window)
 {
 }
 
@@ -41,13 +41,13 @@ void StateDisplay::onStateChanged(int state)
     if (state == static_cast<int>(TransferState::Error)) {
         const int code = control_.responseCode();
         const std::string info = control_.responseInfo();
-        statusLine_.setStatusLine("Błąd - " + std::to_string(code) + ":" + info);
+        view_.setStatusLine("Błąd - " + std::to_string(code) + ":" + info);
         return;
     }
     const char* text = textOf(state);
     if (text == nullptr)
         return;
-    statusLine_.setStatusLine(text);
+    view_.setStatusLine(text);
     if (state == static_cast<int>(TransferState::ResponseCompleted))
         drainResponse();
 }

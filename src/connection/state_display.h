@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "connection_view.h"
 #include "response_source.h"
-#include "status_line.h"
 #include "window_services.h"
 
 namespace updater {
@@ -13,7 +13,7 @@ namespace updater {
 // of a complete response.
 class StateDisplay {
 public:
-    StateDisplay(ResponseSource& control, StatusLine& statusLine, WindowServices& window);
+    StateDisplay(ResponseSource& control, ConnectionView& view, WindowServices& window);
 
     // Writes the fixed text of the state (11: "Błąd - <code>:<info>", the
     // code read before the text); after state 12 drains the response with
@@ -29,7 +29,7 @@ private:
     void drainResponse();
 
     ResponseSource& control_;
-    StatusLine& statusLine_;
+    ConnectionView& view_;
     WindowServices& window_;
 };
 

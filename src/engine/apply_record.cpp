@@ -9,7 +9,7 @@ void writeApplyJournal(RunState& run, ApplyPhase phase)
     if (run.entries.empty())
         return;
     if (run.journal.entries.empty()) {
-        for (const EntryProgress& entry : run.entries)
+        for (const UpdateEntry& entry : run.entries)
             run.journal.entries.push_back({entry.currentPath, entry.stagedPath, entry.backupPath, entry.hadCurrentFile});
     }
     run.journal.phase = phase;

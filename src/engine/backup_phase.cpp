@@ -34,9 +34,8 @@ void backUpCurrentFiles(RunState& run)
 {
     auto& window = run.io.window;
     auto& actions = run.io.actions;
-    for (int i = 0; i < run.selection.count(); ++i) {
-        const std::string& name = run.selection[i].name;
-        EntryProgress& entry = run.entries[static_cast<std::size_t>(i)];
+    for (UpdateEntry& entry : run.entries) {
+        const std::string& name = entry.name;
         run.regimes.ignoreErrors([&] { window.setProgressLine("Backup pliku " + name); });
 
         // The current file is deleted only once it is safe in the backup

@@ -1,6 +1,7 @@
 #include "apply_record.h"
 #include "installed_release.h"
 #include "phases.h"
+#include "release_layout.h"
 
 namespace updater {
 
@@ -33,10 +34,10 @@ void cleanUpAndComplete(RunState& run)
     }
     // The archive of a name in a sub-folder lies in that sub-folder of the
     // staging folder, where the delete above does not reach.
-    for (int i = 0; i < run.selection.count(); ++i) {
-        const std::string& name = run.selection[i].name;
+    for (const UpdateEntry& entry : run.entries) {
+        const std::string& name = entry.name;
         if (name.find_first_of("\\/") != std::string::npos)
-            ignore([&] { io.actions.deleteFile(RunPaths::join(run.paths.staging, name + ".zip")); });
+            ignore([&] { io.actions.deleteFile(RunPaths::join(run.paths.staging, archiveName(name))); });
     }
 
     ignore([&] { io.window.showBox(BoxKind::Information, "Aktualizacja zakończona", kAppTitle, ""); });

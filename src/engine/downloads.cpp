@@ -1,5 +1,7 @@
+#include "name_rules.h"
 #include "phases.h"
 #include "release_check.h"
+#include "release_layout.h"
 #include "run_error.h"
 #include "text_case.h"
 
@@ -14,7 +16,7 @@ void makeStagingFoldersFor(RunState& run, const std::string& name)
     std::string folder = run.paths.staging;
     std::size_t start = 0;
     for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] != '\\' && name[i] != '/')
+        if (!isSeparator(name[i]))
             continue;
         folder = RunPaths::join(folder, name.substr(start, i - start));
         run.regimes.ignoreErrors([&] { run.io.actions.makeFolder(run.io.files.resolve(folder)); });
@@ -51,34 +53,37 @@ void stopTransfers(RunState& run)
 void downloadArchives(RunState& run)
 {
     const ProgressShown shown(run.io.progress);
-    for (int i = 0; i < run.selection.count(); ++i) {
-        const std::string& name = run.selection[i].name;
+    for (std::size_t i = 0; i < run.entries.size(); ++i) {
+        UpdateEntry& entry = run.entries[i];
+        const std::string& name = entry.name;
         run.io.window.setProgressLine("Pobieram plik " + name);
-        run.io.progress.fileStarted(name, i + 1, run.selection.count());
+        run.io.progress.fileStarted(name, static_cast<int>(i + 1), static_cast<int>(run.entries.size()));
         makeStagingFoldersFor(run, name);
         // A signed release names every archive with its size: one it does
         // not list is not even fetched, and none may grow past its size.
         std::uint64_t stated = 0;
         if (run.release) {
-            stated = statedSize(*run.release, archiveStatementPath(name));
+            stated = statedSize(*run.release, archivePathInRelease(name));
             run.io.transfer.setDownloadLimit(static_cast<std::int64_t>(stated));
         }
 
+        // The archive is fetched and stored under its name in lower case;
+        // a folder of the staging folder keeps its own spelling.
+        const std::string archive = archivePathInRelease(name);
+        entry.archivePath = run.io.files.resolve(RunPaths::join(run.paths.staging, archive));
         run.io.wait.clearDone();
-        const std::string command =
-            "GET qv_1/" + name + ".zip \"" + RunPaths::join(run.paths.staging, name + ".zip") + "\"";
-        run.io.transfer.execute("", toLower(command));
+        run.io.transfer.download(releasePath(archive), entry.archivePath);
         run.io.wait.waitForTransfer();
 
-        if (!run.io.files.exists(RunPaths::join(run.paths.staging, name + ".zip"))) {
+        if (!run.io.files.exists(entry.archivePath)) {
             cancelAndStopTicks(run);  // a failed download leaves the timer enabled
             if (run.release && run.io.transfer.endedOverLimit())
-                throw downloadTooLarge(archiveStatementPath(name), stated);
+                throw downloadTooLarge(archivePathInRelease(name), stated);
             run.refuse("Błąd pobrania pliku " + name);
         }
         // Every archive is checked as it arrives, so that nothing in the
         // program folder changes for a release that is not the one signed.
-        checkSignedArchive(run, i);
+        checkSignedArchive(run, entry);
     }
     stopTransfers(run);
 }

@@ -2,6 +2,8 @@
 #include "manifest_line.h"
 #include "manifest_reader.h"
 #include "phases.h"
+#include "release_layout.h"
+#include "run_error.h"
 #include "text_case.h"
 
 namespace updater {
@@ -28,6 +30,22 @@ void applyClientVersionGate(RunState& run, ManifestReader& manifest, const Manif
                + " możliwa tylko programem instalacyjnym");
 }
 
+// Adds the file of `line` to the run's entries, with why it was selected.
+// One more than kMaxUpdateEntries is a run-time error (IndexOutOfRange).
+void addEntry(RunState& run, const ManifestLine& line, bool missing, const std::string& localVersion,
+              const std::string& newVersion)
+{
+    if (run.entries.size() >= kMaxUpdateEntries)
+        throw RunError(ErrorNumber::IndexOutOfRange,
+                       "więcej niż " + std::to_string(kMaxUpdateEntries) + " plików do aktualizacji");
+    UpdateEntry& entry = run.entries.emplace_back();
+    entry.name = line.name;
+    entry.checksum = line.checksum;
+    entry.missing = missing;
+    entry.localVersion = localVersion;
+    entry.newVersion = newVersion;
+}
+
 }  // namespace
 
 void selectFiles(RunState& run)
@@ -47,14 +65,14 @@ void selectFiles(RunState& run)
         const std::string newVersion = line->versionText.substr(0, line->versionText.find('|'));
         const std::string local = RunPaths::join(run.paths.program, line->name);
         if (!files.exists(local)) {
-            run.selection.append({line->name, line->checksum, true, "", newVersion});
+            addEntry(run, *line, true, "", newVersion);
             run.io.log.note("Wybrany plik " + line->name + ": brak pliku lokalnego, nowa wersja \"" + newVersion + "\"");
             continue;
         }
         const std::string localVersion = files.versionText(local);
         const std::string key = localKey(line->name, localVersion, files.modificationTime(local));
         if (key != line->lineKey) {
-            run.selection.append({line->name, line->checksum, false, localVersion, newVersion});
+            addEntry(run, *line, false, localVersion, newVersion);
             run.io.log.note("Wybrany plik " + line->name + ": wersja lokalna \"" + localVersion + "\", nowa wersja \""
                             + newVersion + "\"");
         }

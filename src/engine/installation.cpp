@@ -8,7 +8,7 @@ void installNewFiles(RunState& run)
 {
     run.io.window.setProgressLine("Aktualizacja");
     writeApplyJournal(run, ApplyPhase::Installation);
-    for (EntryProgress& entry : run.entries) {
+    for (const UpdateEntry& entry : run.entries) {
         run.io.actions.moveNoReplace(entry.stagedPath, entry.currentPath);
         run.io.log.note("Zainstalowano: " + entry.currentPath);
     }

@@ -16,15 +16,9 @@ struct ManifestLine {
 
 // Reads one line that is already decoded and upper-cased. Returns nothing for
 // a line that is skipped: no "|", an empty name, or a name that is unsafe as a
-// path (see isSafeManifestName). Throws RunError(Overflow) when a separator
+// path (isSafeManifestName in name_rules.h). Throws RunError(Overflow) when a separator
 // stands beyond the 32767th character.
 std::optional<ManifestLine> readManifestLine(std::string_view upperLine);
-
-// False for a name that begins with "\" or "/", begins with a drive ("C:"),
-// has ".." as a whole path component ("\" and "/" both separate), or holds a
-// double quotation mark, "*", "?" or a control character (C0 with NUL, DEL,
-// or C1 U+0080 to U+009F). The name is UTF-8.
-bool isSafeManifestName(std::string_view name);
 
 // The key a local file must have to count as current: name, "|", version
 // text, "|", modification time ("yyyy-MM-dd hh:mm:ss").

@@ -23,9 +23,9 @@ void downloadArchives(RunState& run);
 // No transfer follows: the transfer control is cancelled, the poll timer
 // stopped.
 void stopTransfers(RunState& run);
-// With a verified statement: the archive of entry `index` is the one the
+// With a verified statement: the archive of `entry` is the one the
 // statement names, by size and SHA-256.
-void checkSignedArchive(RunState& run, int index);
+void checkSignedArchive(RunState& run, const UpdateEntry& entry);
 // Underscore copies, unpacking and checksum verification.
 void unpackAndVerify(RunState& run);
 // The journal of the apply written, before anything is destroyed.

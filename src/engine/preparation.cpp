@@ -1,4 +1,5 @@
 #include "phases.h"
+#include "release_layout.h"
 
 namespace updater {
 namespace {
@@ -33,7 +34,7 @@ void emptyStagingAndFetchManifest(RunState& run)
 
     run.io.window.setProgressLine("Pobieram pliki konfiguracji...");
     run.io.wait.clearDone();
-    run.io.transfer.execute("", "GET qv_1/info.dat \"" + run.paths.manifest + "\"");
+    run.io.transfer.download(releasePath(kManifestFileName), files.resolve(run.paths.manifest));
     run.io.wait.waitForTransfer();
 
     if (!files.exists(run.paths.manifest))

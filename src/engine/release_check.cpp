@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "name_rules.h"
+#include "release_layout.h"
 #include "release_refusal.h"
 #include "text_case.h"
 
@@ -53,7 +55,7 @@ VerifiedRelease checkReleaseStatement(std::string_view statementBytes, const std
         throw ReleaseRefusal::expired(readableUtc(*statement.expires));
     if (installedSequence && statement.sequence < *installedSequence)
         throw ReleaseRefusal::olderThanInstalled(statement.sequence, *installedSequence);
-    const std::string manifestPath(kManifestStatementPath);
+    const std::string manifestPath(kManifestFileName);
     compare(manifestPath, statedFile(statement, manifestPath), manifest);
     return VerifiedRelease(std::move(statement));
 }
@@ -73,10 +75,10 @@ ReleaseRefusal downloadTooLarge(const std::string& path, std::uint64_t statedSiz
     return ReleaseRefusal::fileMismatch(path, "większy niż podany rozmiar " + std::to_string(statedSize) + " B");
 }
 
-std::string archiveStatementPath(std::string_view selectedName)
+std::string archivePathInRelease(std::string_view selectedName)
 {
-    std::string path = toLower(std::string(selectedName) + ".zip");
-    std::replace(path.begin(), path.end(), '\\', '/');
+    std::string path = toLower(archiveName(selectedName));
+    std::replace_if(path.begin(), path.end(), isSeparator, '/');
     return path;
 }
 

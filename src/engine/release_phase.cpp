@@ -11,12 +11,12 @@ void verifyReleaseStatement(RunState& run)
     const ReleaseTrust& signing = run.io.trust;
     if (!signing.required())
         return;
-    const std::string statementPath = RunPaths::join(run.paths.staging, "info.sig");
+    const std::string statementPath = RunPaths::join(run.paths.staging, kStatementFileName);
     run.io.wait.clearDone();
     // A statement is small: whatever the server sends beyond its bound is
     // not even taken in.
     run.io.transfer.setDownloadLimit(static_cast<std::int64_t>(kMaxStatementSize));
-    run.io.transfer.execute("", "GET " + std::string(kStatementRemotePath) + " \"" + statementPath + "\"");
+    run.io.transfer.download(releasePath(kStatementFileName), run.io.files.resolve(statementPath));
     run.io.wait.waitForTransfer();
     if (!run.io.files.exists(statementPath)) {
         if (run.io.transfer.endedOverLimit())
@@ -35,13 +35,12 @@ void verifyReleaseStatement(RunState& run)
     run.io.log.note("Podpis wydania sprawdzony: wydanie " + std::to_string(run.release->sequence()));
 }
 
-void checkSignedArchive(RunState& run, int index)
+void checkSignedArchive(RunState& run, const UpdateEntry& entry)
 {
     if (!run.release)
         return;
-    const std::string& name = run.selection[index].name;
-    const std::string archive = run.io.files.resolve(RunPaths::join(run.paths.staging, name + ".zip"));
-    checkDownloadedFile(*run.release, archiveStatementPath(name), run.io.trust.fingerprints.fingerprint(archive));
+    checkDownloadedFile(*run.release, archivePathInRelease(entry.name),
+                        run.io.trust.fingerprints.fingerprint(entry.archivePath));
 }
 
 }  // namespace updater

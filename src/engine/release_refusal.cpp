@@ -1,5 +1,7 @@
 #include "release_refusal.h"
 
+#include "release_layout.h"
+
 namespace updater {
 
 ReleaseRefusal::ReleaseRefusal(RefusalReason reason, std::string text)
@@ -9,7 +11,7 @@ ReleaseRefusal::ReleaseRefusal(RefusalReason reason, std::string text)
 
 ReleaseRefusal ReleaseRefusal::noStatement()
 {
-    return {RefusalReason::NoStatement, "Brak podpisu wydania: nie można pobrać pliku qv_1/info.sig"};
+    return {RefusalReason::NoStatement, "Brak podpisu wydania: nie można pobrać pliku " + releasePath(kStatementFileName)};
 }
 
 ReleaseRefusal ReleaseRefusal::malformedStatement(const std::string& detail)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base64.h"
+#include "name_rules.h"
 #include "release_refusal.h"
 #include "utf8.h"
 
@@ -29,11 +30,6 @@ constexpr std::string_view kSignatureField = "signature ";
 bool startsWith(std::string_view text, std::string_view prefix)
 {
     return text.substr(0, prefix.size()) == prefix;
-}
-
-bool isControl(char32_t c)
-{
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
 bool isComponent(std::string_view component)
@@ -118,7 +114,7 @@ bool isStatementPath(std::string_view path)
         return false;
     for (std::size_t offset = 0; offset < path.size();) {
         char32_t c = 0;
-        if (!utf8::decode(path, offset, c) || isControl(c) || c == '\\')
+        if (!utf8::decode(path, offset, c) || isControlCharacter(c) || c == '\\')
             return false;
     }
     for (std::size_t start = 0;;) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "file_fingerprint.h"
+#include "release_layout.h"
 #include "signature_verifier.h"
 #include "utc_time.h"
 
@@ -29,10 +30,8 @@ namespace updater {
 // the digest and signature in one spelling only.
 
 inline constexpr std::string_view kStatementFormatLine = "quenvia-release-statement 1";
-// Where the statement lies on the server, beside info.dat.
-inline constexpr std::string_view kStatementRemotePath = "qv_1/info.sig";
-// The path by which the statement names the manifest.
-inline constexpr std::string_view kManifestStatementPath = "info.dat";
+// The statement lies beside the manifest (release_layout.h) and names it by
+// its file name, kManifestFileName.
 
 // Bounds that keep reading a statement cheap, whatever the server sends.
 inline constexpr std::size_t kMaxStatementSize = 4 * 1024 * 1024;

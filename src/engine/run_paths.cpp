@@ -1,5 +1,9 @@
 #include "run_paths.h"
 
+#include "name_rules.h"
+#include "release_layout.h"
+#include "utf8.h"
+
 namespace updater {
 
 RunPaths::RunPaths(std::string programFolder)
@@ -7,7 +11,7 @@ RunPaths::RunPaths(std::string programFolder)
       staging(program + "/upd"),
       backup(program + "/backup"),
       scratch(program + "/temp"),
-      manifest(staging + "/info.dat"),
+      manifest(join(staging, kManifestFileName)),
       journal(journalPath(program))
 {
 }
@@ -22,7 +26,7 @@ std::string RunPaths::join(std::string_view folder, std::string_view name)
     std::string path(folder);
     path += '/';
     for (const char c : name)
-        path += c == '\\' ? '/' : c;
+        path += isSeparator(c) ? '/' : c;
     return path;
 }
 
@@ -35,11 +39,8 @@ std::string underscoreCopyPath(std::string_view path)
         result.push_back('_');
         return result;
     }
-    // Step back over UTF-8 continuation bytes so a whole character is replaced.
-    std::size_t last = result.size() - 1;
-    while (last > nameStart && (static_cast<unsigned char>(result[last]) & 0xC0) == 0x80)
-        --last;
-    result.resize(last);
+    // A whole character is replaced, however many bytes it takes.
+    result.resize(nameStart + utf8::lastCharacterStart(std::string_view(result).substr(nameStart)));
     result.push_back('_');
     return result;
 }

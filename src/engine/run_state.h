@@ -9,19 +9,10 @@
 #include "release_check.h"
 #include "run_paths.h"
 #include "run_services.h"
-#include "selection_list.h"
+#include "update_entry.h"
 #include "version_pair.h"
 
 namespace updater {
-
-// What the run knows of one selected file as it goes through the phases.
-struct EntryProgress {
-    std::string currentPath;    // the current file as named on disk (or as it will be)
-    bool hadCurrentFile = false;
-    std::string backupPath;
-    bool backedUp = false;      // the copy into the backup folder succeeded
-    std::string stagedPath;     // the verified new file in the staging folder
-};
 
 // The state the phases of one run share; it lives only while the run does.
 struct RunState {
@@ -32,8 +23,7 @@ struct RunState {
     RunPaths paths;
     ErrorRegimes regimes;
     VersionPair clientVersion;
-    SelectionList selection;
-    std::vector<EntryProgress> entries;  // one per selected file, once unpacking starts
+    std::vector<UpdateEntry> entries;    // one per selected file, in manifest order
     std::optional<VerifiedRelease> release;  // the signed statement, when keys are configured
     ApplyJournal journal;                // what the apply changes, once it has begun
     bool journalWritten = false;

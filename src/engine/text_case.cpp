@@ -76,12 +76,4 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
     return toUpper(a) == toUpper(b);
 }
 
-std::size_t characterCount(std::string_view text)
-{
-    std::size_t count = 0;
-    for (const char c : text)
-        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return count;
-}
-
 }  // namespace updater

@@ -15,7 +15,4 @@ std::string toLower(std::string_view utf8);
 // Whether two names are equal without regard to case (both upper-cased).
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
-// The number of characters (code points) of a UTF-8 text.
-std::size_t characterCount(std::string_view utf8);
-
 }  // namespace updater

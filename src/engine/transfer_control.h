@@ -10,23 +10,27 @@ class TransferControl {
 public:
     virtual ~TransferControl() = default;
 
-    // Starts a command against the configured server and returns at once:
-    // "DIR <folder>" or "GET <remote> \"<local path>\"", the verb in either
-    // case. An empty `url` means the configured server. Throws RunError
+    // Starts listing a remote folder ("qv_1/": below the login folder, "/"
+    // between folders) and returns at once. Throws RunError
     // (ServerUnreachable when the server cannot be reached).
-    virtual void execute(const std::string& url, const std::string& command) = 0;
+    virtual void list(const std::string& remoteFolder) = 0;
 
-    // Stops any running command; harmless when idle.
+    // Starts fetching one remote file (as list() names folders) into
+    // `localFile`, a path as it stands on disk whose folder exists, and
+    // returns at once. A download that fails stores nothing. Throws as list().
+    virtual void download(const std::string& remoteFile, const std::string& localFile) = 0;
+
+    // Stops the running request; harmless when idle.
     virtual void cancel() = 0;
 
-    // True from execute() until the command has fully ended.
+    // True from list() or download() until the request has fully ended.
     virtual bool stillExecuting() const = 0;
 
-    // The most bytes the next GET may store (-1: no cap); it applies to that
-    // GET only. One that would store more ends in failure, storing nothing.
+    // The most bytes the next download may store (-1: no cap); it applies to that
+    // download only. One that would store more ends in failure, storing nothing.
     virtual void setDownloadLimit(std::int64_t maxBytes) = 0;
 
-    // Whether the last command ended because its file outgrew that cap.
+    // Whether the last request ended because its file outgrew that cap.
     virtual bool endedOverLimit() const = 0;
 };
 

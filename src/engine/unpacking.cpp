@@ -1,5 +1,4 @@
 #include "file_checksum.h"
-#include "leading_number.h"
 #include "phases.h"
 
 namespace updater {
@@ -7,41 +6,35 @@ namespace updater {
 void unpackAndVerify(RunState& run)
 {
     auto& files = run.io.files;
-    run.entries.assign(static_cast<std::size_t>(run.selection.count()), EntryProgress{});
-
-    for (int i = 0; i < run.selection.count(); ++i) {
-        const SelectedFile& file = run.selection[i];
-        EntryProgress& entry = run.entries[static_cast<std::size_t>(i)];
-        run.io.window.setProgressLine("Aktualizuję plik " + file.name);
+    for (UpdateEntry& entry : run.entries) {
+        run.io.window.setProgressLine("Aktualizuję plik " + entry.name);
 
         // An existing file keeps its own name: the copies and the new version
         // are named after it, not after the manifest's upper-case spelling.
-        entry.currentPath = files.resolve(RunPaths::join(run.paths.program, file.name));
+        entry.currentPath = files.resolve(RunPaths::join(run.paths.program, entry.name));
         entry.hadCurrentFile = files.exists(entry.currentPath);
         // Kept the way backups are: a hard link where the file system allows
         // one, so the copy can never be left empty by a power cut.
         if (entry.hadCurrentFile)
             run.io.actions.keepReplacing(entry.currentPath, underscoreCopyPath(entry.currentPath));
 
-        run.io.unzipper.setArchiveName(files.resolve(RunPaths::join(run.paths.staging, file.name + ".zip")));
-        run.io.unzipper.setExtractTo(run.paths.staging + "/");
-        const std::int16_t result = toInt16(run.io.unzipper.extract());
-        if (result != 1) {
-            run.io.cause.note(run.io.unzipper.lastError());
-            run.refuse("Błąd rozkompresowania pliku " + file.name);
+        const UnzipResult unzipped = run.io.unzipper.extract(entry.archivePath, run.paths.staging + "/");
+        if (!unzipped.extracted()) {
+            run.io.cause.note(unzipped.message);
+            run.refuse("Błąd rozkompresowania pliku " + entry.name);
         }
 
-        entry.stagedPath = files.resolve(RunPaths::join(run.paths.staging, file.name));
+        entry.stagedPath = files.resolve(RunPaths::join(run.paths.staging, entry.name));
         const float checksum = fileChecksum(files, entry.stagedPath);
-        if (checksum != file.checksum) {
-            run.io.cause.note("Suma kontrolna rozpakowanego pliku " + file.name + " wynosi " +
+        if (checksum != entry.checksum) {
+            run.io.cause.note("Suma kontrolna rozpakowanego pliku " + entry.name + " wynosi " +
                               std::to_string(static_cast<long>(checksum)) + ", a manifest podaje " +
-                              std::to_string(static_cast<long>(file.checksum)) + ".");
-            run.refuse("Zła suma kontrolna otrzymanego pliku " + file.name);
+                              std::to_string(static_cast<long>(entry.checksum)) + ".");
+            run.refuse("Zła suma kontrolna otrzymanego pliku " + entry.name);
         }
 
         if (!entry.hadCurrentFile)  // a new file takes the name of its archive member
-            entry.currentPath = files.resolve(RunPaths::join(run.paths.program, run.io.unzipper.memberName()));
+            entry.currentPath = files.resolve(RunPaths::join(run.paths.program, unzipped.memberName));
         entry.backupPath = RunPaths::join(run.paths.backup, relativeTo(run.paths.program, entry.currentPath));
     }
 }

@@ -14,10 +14,10 @@ RunOutcome UpdateRun::run()
     RunState state(services_, programFolder_);
     try {
         const RunOutcome outcome = runPhases(state);
-        selection_ = state.selection;
+        selection_ = state.entries;
         return outcome;
     } catch (const RunEnd& end) {
-        selection_ = state.selection;
+        selection_ = state.entries;
         return end.outcome;
     }
 }
@@ -36,7 +36,7 @@ RunOutcome UpdateRun::runPhases(RunState& state)
             selectFiles(state);
             stopTransfers(state);
         });
-        return state.selection.count() == 0 ? RunOutcome::UpToDate : RunOutcome::UpdateWaiting;
+        return state.entries.empty() ? RunOutcome::UpToDate : RunOutcome::UpdateWaiting;
     }
     regime.ignoreErrors([&] { services_.actions.makeFolder(paths.backup); });
 

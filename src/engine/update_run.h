@@ -1,10 +1,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "error_regimes.h"
 #include "run_services.h"
-#include "selection_list.h"
+#include "update_entry.h"
 
 namespace updater {
 
@@ -31,7 +32,7 @@ public:
     RunOutcome run();
 
     // The files the run selected, once run() has returned.
-    const SelectionList& selection() const { return selection_; }
+    const std::vector<UpdateEntry>& selection() const { return selection_; }
 
 private:
     RunOutcome runPhases(RunState& state);
@@ -39,7 +40,7 @@ private:
     RunServices services_;
     std::string programFolder_;
     Mode mode_;
-    SelectionList selection_;
+    std::vector<UpdateEntry> selection_;
 };
 
 }  // namespace updater

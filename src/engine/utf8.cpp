@@ -65,3 +65,44 @@ void append(std::string& out, char32_t cp)
 }
 
 }  // namespace updater::utf8
+
+namespace updater::utf8 {
+
+std::size_t characterCount(std::string_view text)
+{
+    std::size_t count = 0;
+    for (const char c : text)
+        count += isContinuation(c) ? 0 : 1;
+    return count;
+}
+
+std::size_t prefixBytes(std::string_view text, std::size_t characters)
+{
+    std::size_t pos = 0;
+    for (std::size_t counted = 0; counted < characters; ++counted) {
+        if (pos >= text.size())
+            return std::string_view::npos;
+        ++pos;
+        while (pos < text.size() && isContinuation(text[pos]))
+            ++pos;
+    }
+    return pos;
+}
+
+std::size_t lastCharacterStart(std::string_view text)
+{
+    std::size_t last = text.size() - 1;
+    while (last > 0 && isContinuation(text[last]))
+        --last;
+    return last;
+}
+
+std::size_t boundaryAtOrBefore(std::string_view text, std::size_t length)
+{
+    std::size_t cut = length;
+    while (cut > 0 && cut < text.size() && isContinuation(text[cut]))
+        --cut;
+    return cut;
+}
+
+}  // namespace updater::utf8

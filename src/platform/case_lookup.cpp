@@ -8,32 +8,21 @@
 #include <cerrno>
 #include <vector>
 
+#include "name_rules.h"
 #include "text_case.h"
 
 namespace updater {
 
 namespace {
 
-bool isSeparator(char c)
-{
-    return c == '/' || c == '\\';
-}
-
+// The path's components, empty ones left out.
 std::vector<std::string> components(const std::string& path)
 {
     std::vector<std::string> parts;
-    std::string current;
-    for (char c : path) {
-        if (isSeparator(c)) {
-            if (!current.empty())
-                parts.push_back(std::move(current));
-            current.clear();
-        } else {
-            current += c;
-        }
+    for (const std::string_view part : nameComponents(path)) {
+        if (!part.empty())
+            parts.emplace_back(part);
     }
-    if (!current.empty())
-        parts.push_back(std::move(current));
     return parts;
 }
 

@@ -18,6 +18,7 @@
 
 #include "case_lookup.h"
 #include "file_descriptor.h"
+#include "name_rules.h"
 
 namespace updater {
 
@@ -25,13 +26,13 @@ namespace {
 
 // Ends an extraction with a result and a reason.
 struct Failure {
-    ZipExtractor::Result result;
+    UnzipStatus status;
     std::string reason;
 };
 
-Failure systemFailure(ZipExtractor::Result result, const std::string& what, int error)
+Failure systemFailure(UnzipStatus status, const std::string& what, int error)
 {
-    return {result, what + ": " + std::strerror(error)};
+    return {status, what + ": " + std::strerror(error)};
 }
 
 // A write that found the disk full; the reading loop adds the sizes.
@@ -66,7 +67,7 @@ public:
     {
         FILE* file = std::fopen(path.c_str(), "rbe");
         if (file == nullptr)
-            throw systemFailure(ZipExtractor::CannotOpen, path, errno);
+            throw systemFailure(UnzipStatus::CannotOpen, path, errno);
         // The buffer is ours: given none, the C library would keep its own
         // small one whatever size is asked for.
         std::setvbuf(file, buffer_.get(), _IOFBF, kArchiveBufferBytes);
@@ -75,14 +76,14 @@ public:
         zip_source_t* source = zip_source_filep_create(file, 0, -1, error.get());
         if (source == nullptr) {
             std::fclose(file);
-            throw Failure{ZipExtractor::CannotOpen, path + ": " + error.text()};
+            throw Failure{UnzipStatus::CannotOpen, path + ": " + error.text()};
         }
         // Consistency checks catch a truncated or patched central directory
         // before any data is read.
         zip_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, error.get());
         if (zip_ == nullptr) {
             zip_source_free(source);
-            throw Failure{ZipExtractor::CannotOpen, path + ": " + error.text()};
+            throw Failure{UnzipStatus::CannotOpen, path + ": " + error.text()};
         }
     }
     Archive(const Archive&) = delete;
@@ -99,7 +100,7 @@ public:
     void close()
     {
         if (zip_close(zip_) != 0)
-            throw Failure{ZipExtractor::CannotOpen, "closing the archive: " + errorText()};
+            throw Failure{UnzipStatus::CannotOpen, "closing the archive: " + errorText()};
         zip_ = nullptr;
     }
 
@@ -116,7 +117,7 @@ public:
     {
         file_ = zip_fopen_index(archive.get(), 0, 0);
         if (file_ == nullptr)
-            throw Failure{ZipExtractor::BadData, "opening the member: " + archive.errorText()};
+            throw Failure{UnzipStatus::BadData, "opening the member: " + archive.errorText()};
     }
     MemberReader(const MemberReader&) = delete;
     MemberReader& operator=(const MemberReader&) = delete;
@@ -131,7 +132,7 @@ public:
     {
         const zip_int64_t got = zip_fread(file_, buffer, size);
         if (got < 0)
-            throw Failure{ZipExtractor::BadData, std::string("reading the member: ") + zip_file_strerror(file_)};
+            throw Failure{UnzipStatus::BadData, std::string("reading the member: ") + zip_file_strerror(file_)};
         return static_cast<std::size_t>(got);
     }
 
@@ -141,7 +142,7 @@ public:
         if (error != 0) {
             ZipError text;
             zip_error_set(text.get(), error, 0);
-            throw Failure{ZipExtractor::BadData, "closing the member: " + text.text()};
+            throw Failure{UnzipStatus::BadData, "closing the member: " + text.text()};
         }
     }
 
@@ -149,59 +150,27 @@ private:
     zip_file_t* file_ = nullptr;
 };
 
-bool isSeparator(char c)
-{
-    return c == '/' || c == '\\';
-}
-
-std::vector<std::string> splitName(std::string_view name)
-{
-    std::vector<std::string> parts(1);
-    for (char c : name) {
-        if (isSeparator(c))
-            parts.emplace_back();
-        else
-            parts.back() += c;
-    }
-    return parts;
-}
-
-// A member name is kept only when it stays inside the target folder as text:
-// relative, no drive, no empty, "." or ".." component.
-bool isSafeName(std::string_view name)
-{
-    if (name.empty() || isSeparator(name.front()))
-        return false;
-    const bool letter = (name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z');
-    if (name.size() >= 2 && letter && name[1] == ':')
-        return false;
-    for (const std::string& part : splitName(name)) {
-        if (part.empty() || part == "." || part == "..")
-            return false;
-    }
-    return true;
-}
 
 // The member's permission bits as recorded by a Unix archiver, after making
 // sure it is a plain file; nothing when no bits are recorded.
 std::optional<mode_t> checkedPermissions(const Archive& archive, const std::string& name)
 {
     if (isSeparator(name.back()))
-        throw Failure{ZipExtractor::NotRegularFile, name + ": a folder"};
+        throw Failure{UnzipStatus::NotRegularFile, name + ": a folder"};
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(archive.get(), 0, 0, &system, &attributes) != 0)
-        throw Failure{ZipExtractor::CannotOpen, "reading the attributes: " + archive.errorText()};
+        throw Failure{UnzipStatus::CannotOpen, "reading the attributes: " + archive.errorText()};
     // The low byte holds the MS-DOS attributes whatever the system.
     constexpr zip_uint32_t dosDirectory = 0x10;
     if (attributes & dosDirectory)
-        throw Failure{ZipExtractor::NotRegularFile, name + ": a folder"};
+        throw Failure{UnzipStatus::NotRegularFile, name + ": a folder"};
     if (system != ZIP_OPSYS_UNIX)
         return std::nullopt;
     const mode_t mode = static_cast<mode_t>(attributes >> 16);
     const mode_t type = mode & S_IFMT;
     if (type != 0 && type != S_IFREG)
-        throw Failure{ZipExtractor::NotRegularFile, name + ": not a regular file"};
+        throw Failure{UnzipStatus::NotRegularFile, name + ": not a regular file"};
     if ((mode & 0777) == 0)
         return std::nullopt;
     return mode & 0777;
@@ -245,7 +214,7 @@ public:
             if (errno != EEXIST)
                 break;
         }
-        throw systemFailure(ZipExtractor::WriteFailed, "creating a temporary file", errno);
+        throw systemFailure(UnzipStatus::WriteFailed, "creating a temporary file", errno);
     }
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
@@ -266,7 +235,7 @@ public:
                     continue;
                 if (isDiskFull(errno))
                     throw DiskFull{errno};
-                throw systemFailure(ZipExtractor::WriteFailed, "writing", errno);
+                throw systemFailure(UnzipStatus::WriteFailed, "writing", errno);
             }
             data += written;
             size -= static_cast<std::size_t>(written);
@@ -281,10 +250,10 @@ public:
         if (fd_.close() != 0) {
             if (isDiskFull(errno))
                 throw DiskFull{errno};
-            throw systemFailure(ZipExtractor::WriteFailed, "writing", errno);
+            throw systemFailure(UnzipStatus::WriteFailed, "writing", errno);
         }
         if (renameat(folderFd_, name_.c_str(), destinationFolderFd, name.c_str()) != 0)
-            throw systemFailure(ZipExtractor::WriteFailed, "renaming into " + name, errno);
+            throw systemFailure(UnzipStatus::WriteFailed, "renaming into " + name, errno);
         name_.clear();
     }
 
@@ -302,18 +271,18 @@ FileDescriptor openSubFolder(int parentFd, const std::string& name)
     std::optional<std::string> existing = findEntryIgnoringCase(parentFd, name);
     if (!existing) {
         if (mkdirat(parentFd, name.c_str(), 0777) != 0 && errno != EEXIST)
-            throw systemFailure(ZipExtractor::WriteFailed, "making the folder " + name, errno);
+            throw systemFailure(UnzipStatus::WriteFailed, "making the folder " + name, errno);
         existing = name;
     }
     struct stat info {};
     if (fstatat(parentFd, existing->c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        throw systemFailure(ZipExtractor::WriteFailed, *existing, errno);
+        throw systemFailure(UnzipStatus::WriteFailed, *existing, errno);
     if (S_ISLNK(info.st_mode))
-        throw Failure{ZipExtractor::UnsafeName, *existing + ": a symbolic link"};
+        throw Failure{UnzipStatus::UnsafeName, *existing + ": a symbolic link"};
     FileDescriptor fd(openat(parentFd, existing->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) {
-        const ZipExtractor::Result result = errno == ELOOP ? ZipExtractor::UnsafeName : ZipExtractor::WriteFailed;
-        throw systemFailure(result, *existing, errno);
+        const UnzipStatus status = errno == ELOOP ? UnzipStatus::UnsafeName : UnzipStatus::WriteFailed;
+        throw systemFailure(status, *existing, errno);
     }
     return fd;
 }
@@ -329,12 +298,12 @@ void checkFreeSpace(const FreeSpaceProbe& probe, std::uint64_t floor, int target
         return;
     if (declared <= *free && *free - declared >= floor)
         return;
-    throw Failure{ZipExtractor::NoSpace, tooLittleSpaceText(name, declared, *free, floor)};
+    throw Failure{UnzipStatus::NoSpace, tooLittleSpaceText(name, declared, *free, floor)};
 }
 
 Failure diskFullFailure(const std::string& name, std::uint64_t written, std::uint64_t declared, int error)
 {
-    return {ZipExtractor::NoSpace, diskFullText(name, written, declared, error)};
+    return {UnzipStatus::NoSpace, diskFullText(name, written, declared, error)};
 }
 
 // Returns the member's name.
@@ -344,24 +313,24 @@ std::string extractOne(const std::string& archivePath, const std::string& target
     Archive archive(archivePath);
     const zip_int64_t members = zip_get_num_entries(archive.get(), 0);
     if (members != 1)
-        throw Failure{ZipExtractor::NotOneMember, std::to_string(members) + " members"};
+        throw Failure{UnzipStatus::NotOneMember, std::to_string(members) + " members"};
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive.get(), 0, 0, &stat) != 0)
-        throw Failure{ZipExtractor::CannotOpen, "reading the member: " + archive.errorText()};
+        throw Failure{UnzipStatus::CannotOpen, "reading the member: " + archive.errorText()};
     if (!(stat.valid & ZIP_STAT_NAME) || !(stat.valid & ZIP_STAT_SIZE))
-        throw Failure{ZipExtractor::CannotOpen, "the member has no name or size"};
+        throw Failure{UnzipStatus::CannotOpen, "the member has no name or size"};
     const std::string name = stat.name;
     if (name.empty())
-        throw Failure{ZipExtractor::UnsafeName, "an empty name"};
+        throw Failure{UnzipStatus::UnsafeName, "an empty name"};
     const std::optional<mode_t> recordedPermissions = checkedPermissions(archive, name);
-    if (!isSafeName(name))
-        throw Failure{ZipExtractor::UnsafeName, name};
+    if (!isSafeMemberName(name))
+        throw Failure{UnzipStatus::UnsafeName, name};
     const std::optional<std::time_t> modified = modificationTime(archive, stat);
 
     FileDescriptor target(open(targetFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!target.valid())
-        throw systemFailure(ZipExtractor::WriteFailed, targetFolder, errno);
+        throw systemFailure(UnzipStatus::WriteFailed, targetFolder, errno);
     checkFreeSpace(probe, freeSpaceFloor, target.get(), name, stat.size);
 
     StagedFile staged(target.get());
@@ -373,28 +342,29 @@ std::string extractOne(const std::string& archivePath, const std::string& target
         while (const std::size_t got = reader.read(buffer.get(), kWriteBlockBytes)) {
             total += got;
             if (total > stat.size)
-                throw Failure{ZipExtractor::BadData, name + ": more data than the header says"};
+                throw Failure{UnzipStatus::BadData, name + ": more data than the header says"};
             staged.write(buffer.get(), got);
             written = total;
         }
         reader.finish();
         if (total != stat.size)
-            throw Failure{ZipExtractor::BadData, name + ": less data than the header says"};
+            throw Failure{UnzipStatus::BadData, name + ": less data than the header says"};
     } catch (const DiskFull& full) {
         // The staged file goes as this unwinds.
         throw diskFullFailure(name, written, stat.size, full.error);
     }
     archive.close();
 
-    const std::vector<std::string> parts = splitName(name);
+    const std::vector<std::string_view> parts = nameComponents(name);
     FileDescriptor folder;
     int folderFd = target.get();
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        folder = openSubFolder(folderFd, parts[i]);
+        folder = openSubFolder(folderFd, std::string(parts[i]));
         folderFd = folder.get();
     }
     // An existing file keeps its own name, whatever the case of the member's.
-    const std::string finalName = findEntryIgnoringCase(folderFd, parts.back()).value_or(parts.back());
+    const std::string lastPart(parts.back());
+    const std::string finalName = findEntryIgnoringCase(folderFd, lastPart).value_or(lastPart);
 
     mode_t permissions = 0644;
     struct stat existing {};
@@ -403,11 +373,11 @@ std::string extractOne(const std::string& archivePath, const std::string& target
     else if (fstatat(folderFd, finalName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode))
         permissions = existing.st_mode & 0777;
     if (fchmod(staged.fd(), permissions) != 0)
-        throw systemFailure(ZipExtractor::WriteFailed, "setting the permissions", errno);
+        throw systemFailure(UnzipStatus::WriteFailed, "setting the permissions", errno);
     if (modified) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, {*modified, 0}};
         if (futimens(staged.fd(), times) != 0)
-            throw systemFailure(ZipExtractor::WriteFailed, "setting the time", errno);
+            throw systemFailure(UnzipStatus::WriteFailed, "setting the time", errno);
     }
     try {
         staged.commit(folderFd, finalName);
@@ -426,44 +396,32 @@ ZipExtractor::ZipExtractor(FreeSpaceProbe probe, std::uint64_t freeSpaceFloor)
 {
 }
 
-void ZipExtractor::setArchiveName(const std::string& archivePath)
+std::string ZipExtractor::statusText(UnzipStatus status)
 {
-    archivePath_ = archivePath;
-}
-
-void ZipExtractor::setExtractTo(const std::string& folder)
-{
-    targetFolder_ = folder;
-}
-
-std::string ZipExtractor::resultText(std::int32_t result)
-{
-    switch (result) {
-    case CannotOpen: return "Nie można otworzyć archiwum albo jest ono uszkodzone";
-    case NotOneMember: return "Archiwum nie zawiera dokładnie jednego pliku";
-    case UnsafeName: return "Niedozwolona nazwa pliku w archiwum";
-    case NotRegularFile: return "Archiwum zawiera coś innego niż zwykły plik";
-    case BadData: return "Dane w archiwum są uszkodzone";
-    case WriteFailed: return "Nie można zapisać rozpakowanego pliku";
-    case NoSpace: return "Za mało miejsca na dysku";
+    switch (status) {
+    case UnzipStatus::CannotOpen: return "Nie można otworzyć archiwum albo jest ono uszkodzone";
+    case UnzipStatus::NotOneMember: return "Archiwum nie zawiera dokładnie jednego pliku";
+    case UnzipStatus::UnsafeName: return "Niedozwolona nazwa pliku w archiwum";
+    case UnzipStatus::NotRegularFile: return "Archiwum zawiera coś innego niż zwykły plik";
+    case UnzipStatus::BadData: return "Dane w archiwum są uszkodzone";
+    case UnzipStatus::WriteFailed: return "Nie można zapisać rozpakowanego pliku";
+    case UnzipStatus::NoSpace: return "Za mało miejsca na dysku";
     default: return "Błąd rozpakowywania";
     }
 }
 
-std::int32_t ZipExtractor::extract()
+UnzipResult ZipExtractor::extract(const std::string& archivePath, const std::string& folder)
 {
-    lastError_.clear();
-    memberName_.clear();
     try {
-        memberName_ = extractOne(resolveIgnoringCase(archivePath_), resolveIgnoringCase(targetFolder_), freeSpace_,
-                                 freeSpaceFloor_);
-        return Extracted;
+        return {UnzipStatus::Extracted, "",
+                extractOne(resolveIgnoringCase(archivePath), resolveIgnoringCase(folder), freeSpace_, freeSpaceFloor_)};
     } catch (const Failure& failure) {
-        lastError_ = failure.result == NoSpace ? failure.reason : resultText(failure.result) + " (" + failure.reason + ")";
-        return failure.result;
+        const std::string message = failure.status == UnzipStatus::NoSpace
+                                        ? failure.reason
+                                        : statusText(failure.status) + " (" + failure.reason + ")";
+        return {failure.status, message, ""};
     } catch (const std::exception& error) {
-        lastError_ = resultText(WriteFailed) + " (" + error.what() + ")";
-        return WriteFailed;
+        return {UnzipStatus::WriteFailed, statusText(UnzipStatus::WriteFailed) + " (" + error.what() + ")", ""};
     }
 }
 

@@ -1,7 +1,6 @@
 #include "updater_window.h"
 
 #include <exception>
-#include <utility>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -92,16 +91,16 @@ UpdaterWindow::~UpdaterWindow() = default;
 
 void UpdaterWindow::buildControls()
 {
-    image1_ = new QLabel(this);
-    image1_->setObjectName(QStringLiteral("Image1"));
-    image1_->setGeometry(fromTwips(120, 120, 2130, 585));
-    image1_->setPixmap(QPixmap(QStringLiteral(":/updater/logo.gif")));
-    image1_->setScaledContents(true);
-    image1_->setFocusPolicy(Qt::NoFocus);
+    logo_ = new QLabel(this);
+    logo_->setObjectName(QStringLiteral("Image1"));
+    logo_->setGeometry(fromTwips(120, 120, 2130, 585));
+    logo_->setPixmap(QPixmap(QStringLiteral(":/updater/logo.gif")));
+    logo_->setScaledContents(true);
+    logo_->setFocusPolicy(Qt::NoFocus);
 
-    label1_ = textLabel(this, "Label1", fromTwips(120, 840, 5175, 375));
-    label1_->setFont(bannerFont());
-    lbStatus_ = textLabel(this, "lbStatus", fromTwips(120, 1320, 5175, 855));
+    banner_ = textLabel(this, "Label1", fromTwips(120, 840, 5175, 375));
+    banner_->setFont(bannerFont());
+    statusLine_ = textLabel(this, "lbStatus", fromTwips(120, 1320, 5175, 855));
     lblInfo_ = textLabel(this, "lblInfo", fromTwips(120, 2160, 4815, 255));
     // The progress line holds one line; a long name is shortened instead.
     lblInfo_->setWordWrap(false);
@@ -128,7 +127,7 @@ void UpdaterWindow::buildControls()
 bool UpdaterWindow::load(const UpdaterVersion& version, const std::function<void()>& startupStep)
 {
     try {
-        label1_->setText(QString::fromUtf8(kBannerText));
+        banner_->setText(QString::fromUtf8(kBannerText));
         setWindowTitle(QStringLiteral("%1 %2.%3.%4")
                            .arg(windowTitle(), QString::number(version.major),
                                 QString::number(version.minor),
@@ -158,9 +157,14 @@ void UpdaterWindow::showCentred()
     cmdOK_->setFocus();
 }
 
-void UpdaterWindow::setFileSystemRelease(std::function<void()> release)
+void UpdaterWindow::setStatusLine(const std::string& text)
 {
-    releaseFileSystem_ = std::move(release);
+    statusLine_->setText(QString::fromStdString(text));
+}
+
+void UpdaterWindow::disableOk()
+{
+    cmdOK_->setEnabled(false);
 }
 
 void UpdaterWindow::setProgressLine(const std::string& text)
@@ -270,9 +274,6 @@ void UpdaterWindow::unload()
         return;
     }
     unloaded_ = true;
-    if (releaseFileSystem_) {
-        releaseFileSystem_();
-    }
     control_.cancel();
     // The poll timer belongs to the window and goes with it.
     wait_.setTimerEnabled(false);
@@ -290,16 +291,6 @@ void UpdaterWindow::closeOpenBoxes()
             box->reject();
         }
     }
-}
-
-void UpdaterWindow::OkButtonAdapter::disable()
-{
-    window_.cmdOK_->setEnabled(false);
-}
-
-void UpdaterWindow::StatusLineAdapter::setStatusLine(const std::string& text)
-{
-    window_.lbStatus_->setText(QString::fromStdString(text));
 }
 
 }  // namespace updater

@@ -5,10 +5,9 @@
 
 #include <QDialog>
 
+#include "connection_view.h"
 #include "message_box_service.h"
-#include "ok_button.h"
 #include "run_error.h"
-#include "status_line.h"
 #include "transfer_control.h"
 #include "transfer_progress.h"
 #include "transfer_wait.h"
@@ -35,12 +34,13 @@ struct UpdaterVersion {
 // presses the focused button (OK at start), Esc presses Anuluj wherever the
 // focus is.
 //
-// It serves as the engine's window services. Every box goes through the
-// injected MessageBoxService. Closing the window, whatever closes it, runs the
-// unload steps once: the file-system object is released, the transfer is
-// cancelled, the poll timer goes with the window, and unloaded() is emitted.
+// It serves as the engine's window services and as what the connection shows
+// of the window. Every box goes through the injected MessageBoxService.
+// Closing the window, whatever closes it, runs the unload steps once: the
+// transfer is cancelled, the poll timer goes with the window, and unloaded()
+// is emitted.
 // The window is not deleted on close; its owner ends the program.
-class UpdaterWindow : public QDialog, public WindowServices, public TransferProgress {
+class UpdaterWindow : public QDialog, public WindowServices, public ConnectionView, public TransferProgress {
     Q_OBJECT
 
 public:
@@ -65,18 +65,14 @@ public:
     // arrive), with the focus on OK.
     void showCentred();
 
-    // The first unload step: releases the window's file-system object. Runs at
-    // most once, when the window unloads.
-    void setFileSystemRelease(std::function<void()> release);
-
     // True once the unload steps have run.
     bool isUnloaded() const { return unloaded_; }
 
-    // The OK button, for the OK action to disable.
-    OkButton& okButton() { return okButtonAdapter_; }
+    // Sets lbStatus: wrapped at word boundaries, cut off below its bottom edge.
+    void setStatusLine(const std::string& text) override;
 
-    // The StatusLine (lbStatus), for the transfer state display.
-    StatusLine& statusLine() { return statusLineAdapter_; }
+    // Disables cmdOK.
+    void disableOk() override;
 
     // Sets lblInfo: on one line, a text too long for it shortened in the
     // middle with "…" (the whole text then in its tooltip).
@@ -120,24 +116,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    class OkButtonAdapter : public OkButton {
-    public:
-        explicit OkButtonAdapter(UpdaterWindow& window) : window_(window) {}
-        void disable() override;
-
-    private:
-        UpdaterWindow& window_;
-    };
-
-    class StatusLineAdapter : public StatusLine {
-    public:
-        explicit StatusLineAdapter(UpdaterWindow& window) : window_(window) {}
-        void setStatusLine(const std::string& text) override;
-
-    private:
-        UpdaterWindow& window_;
-    };
-
     void buildControls();
     void showProgressLine();
     void cancelClicked();
@@ -147,21 +125,17 @@ private:
     TransferControl& control_;
     TransferWait& wait_;
     MessageBoxService& boxes_;
-    std::function<void()> releaseFileSystem_;
     bool unloaded_ = false;
 
-    QLabel* image1_ = nullptr;
-    QLabel* label1_ = nullptr;
-    QLabel* lbStatus_ = nullptr;
+    QLabel* logo_ = nullptr;        // Image1
+    QLabel* banner_ = nullptr;      // Label1
+    QLabel* statusLine_ = nullptr;  // lbStatus
     QLabel* lblInfo_ = nullptr;
     QProgressBar* barTransfer_ = nullptr;
     std::string progressText_;  // the whole progress line, however it is shown
     std::string fileOfFiles_;   // "plik 2 z 3" while the archives download
     QPushButton* cmdOK_ = nullptr;
     QPushButton* cmdAnuluj_ = nullptr;
-
-    OkButtonAdapter okButtonAdapter_{*this};
-    StatusLineAdapter statusLineAdapter_{*this};
 };
 
 }  // namespace updater

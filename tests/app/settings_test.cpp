@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "settings.h"
+#include "temp_folder.h"
 
 namespace updater {
 namespace {
@@ -30,19 +31,11 @@ constexpr const char* kKeyB = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";
 // A fresh folder holding updater.ini (or nothing).
 class SettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "settings-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        ini_ = folder_ + "/updater.ini";
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     void write(const std::string& text) const { std::ofstream(ini_, std::ios::binary) << text; }
 
-    std::string folder_;
-    std::string ini_;
+    test::TempFolder temp_{"settings"};
+    std::string folder_ = temp_.root();
+    std::string ini_ = folder_ + "/updater.ini";
 };
 
 TEST_F(SettingsTest, AHostAloneTakesEveryDefault)

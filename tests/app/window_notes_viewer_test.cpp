@@ -10,6 +10,7 @@
 
 #include "notes_window.h"
 #include "run_error.h"
+#include "temp_folder.h"
 #include "window_notes_viewer.h"
 
 namespace updater {
@@ -19,12 +20,10 @@ namespace fs = std::filesystem;
 
 class WindowNotesViewerTest : public ::testing::Test {
 protected:
-    WindowNotesViewerTest() : path_(fs::temp_directory_path() / ("wersje-" + std::to_string(getpid()) + ".txt")) {}
-    ~WindowNotesViewerTest() override { fs::remove(path_); }
-
     void writeNotes(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
 
-    fs::path path_;
+    test::TempFolder folder_{"notes-viewer"};
+    fs::path path_ = folder_.path("wersje.txt");
     WindowNotesViewer viewer_;
 };
 
@@ -69,8 +68,8 @@ TEST_F(WindowNotesViewerTest, TheProgramWaitsForTheNotesWindowToClose)
 
 TEST_F(WindowNotesViewerTest, NotesThatCannotBeReadAreARunError)
 {
-    EXPECT_THROW(viewer_.show((fs::temp_directory_path() / "brak-wersje.txt").string()), RunError);
-    EXPECT_THROW(viewer_.show(fs::temp_directory_path().string()), RunError);
+    EXPECT_THROW(viewer_.show(folder_.path("brak-wersje.txt")), RunError);
+    EXPECT_THROW(viewer_.show(folder_.root()), RunError);
 }
 
 }  // namespace

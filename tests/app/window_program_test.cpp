@@ -31,6 +31,7 @@
 #include "message_box_service.h"
 #include "pe_fixture.h"
 #include "publisher.h"
+#include "temp_folder.h"
 #include "window_program.h"
 
 namespace updater {
@@ -67,22 +68,10 @@ public:
 
 class WindowProgramTest : public ::testing::Test {
 protected:
-    WindowProgramTest()
-    {
-        std::string pattern = (fs::temp_directory_path() / "window-program-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        root_ = pattern;
-        folder_ = root_ + "/Program Klienta";
-        fs::create_directories(folder_);
-    }
+    WindowProgramTest() { fs::create_directories(folder_); }
 
-    ~WindowProgramTest() override
-    {
-        program_.reset();
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
+    // The program goes before its folder.
+    ~WindowProgramTest() override { program_.reset(); }
 
     void writeSettings(const std::string& text) const { writeFile(folder_ + "/updater.ini", text, 0); }
 
@@ -141,8 +130,9 @@ protected:
         QTest::mouseClick(button("cmdOK"), Qt::LeftButton);
     }
 
-    std::string root_;
-    std::string folder_;
+    test::TempFolder temp_{"window-program"};
+    std::string root_ = temp_.root();
+    std::string folder_ = root_ + "/Program Klienta";
     FakeBoxes boxes_;
     int ends_ = 0;
     std::unique_ptr<WindowProgram> program_;

@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "connection_setup.h"
-#include "ok_button.h"
+#include "connection_view.h"
 #include "response_source.h"
 #include "run_error.h"
-#include "status_line.h"
 #include "transfer_control.h"
 #include "transfer_wait.h"
 #include "window_services.h"
@@ -20,7 +19,7 @@ namespace updater::testing {
 using CallLog = std::vector<std::string>;
 
 // The window: progress and status lines, boxes, the event pump, the close.
-class FakeWindow : public WindowServices, public OkButton, public StatusLine {
+class FakeWindow : public WindowServices, public ConnectionView {
 public:
     explicit FakeWindow(CallLog& log) : log_(log) {}
 
@@ -43,7 +42,7 @@ public:
             onEvents();
     }
     void closeWindow() override { log_.push_back("close"); }
-    void disable() override { log_.push_back("ok disabled"); }
+    void disableOk() override { log_.push_back("ok disabled"); }
     void setStatusLine(const std::string& text) override
     {
         log_.push_back("status " + text);
@@ -63,9 +62,15 @@ class FakeControl : public TransferControl, public ConnectionSetup, public Respo
 public:
     explicit FakeControl(CallLog& log) : log_(log) {}
 
-    void execute(const std::string& url, const std::string& command) override
+    void list(const std::string& remoteFolder) override
     {
-        log_.push_back("execute [" + url + "] " + command);
+        log_.push_back("list " + remoteFolder);
+        if (executeFails)
+            throw *executeFails;
+    }
+    void download(const std::string& remoteFile, const std::string& localFile) override
+    {
+        log_.push_back("download " + remoteFile + " " + localFile);
         if (executeFails)
             throw *executeFails;
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ftp_command.h"
 #include "run_error.h"
 
@@ -65,6 +67,35 @@ INSTANTIATE_TEST_SUITE_P(Commands, RejectCommand,
                                            "GET \"/p/a.zip\"", "GET qv_1/a.zip \"/p/a.zip", "GET qv_1/ \"/p/a\"",
                                            "GET qv_1/a.zip \"\"", "DIR qv_1/\r\nDELE x",
                                            "GET qv_1/a\nb \"/p/a\""));
+
+// The update run's requests arrive in parts: they pass the same checks.
+TEST(CheckedFtpCommand, NormalisesTheRemotePathAndRejectsWhatATextWouldNotPass)
+{
+    const FtpCommand get = checkedFtpCommand({FtpCommand::Verb::Get, "qv_1\\dane\\x.dat.zip", "/p/upd/DANE/x.dat.zip"});
+    EXPECT_EQ(get.remotePath, "qv_1/dane/x.dat.zip");
+    EXPECT_EQ(get.localPath, "/p/upd/DANE/x.dat.zip");
+    EXPECT_EQ(formatFtpCommand(get), "GET qv_1/dane/x.dat.zip \"/p/upd/DANE/x.dat.zip\"");
+    EXPECT_EQ(parseFtpCommand(formatFtpCommand(get)).localPath, get.localPath);
+    EXPECT_EQ(checkedFtpCommand({FtpCommand::Verb::Dir, "qv_1/", ""}).remotePath, "qv_1/");
+
+    const std::vector<FtpCommand> rejected = {
+        {FtpCommand::Verb::Get, "", "/p/a"},
+        {FtpCommand::Verb::Get, "qv_1/", "/p/a"},
+        {FtpCommand::Verb::Get, "qv_1/a.zip", ""},
+        {FtpCommand::Verb::Get, "qv_1/a\r\nDELE b", "/p/a"},
+        {FtpCommand::Verb::Get, "qv_1/a.zip", "/p/a\"b"},
+        {FtpCommand::Verb::Dir, "qv_1/\r\nDELE x", ""},
+    };
+    for (const FtpCommand& command : rejected) {
+        try {
+            checkedFtpCommand(command);
+            ADD_FAILURE() << "accepted: " << formatFtpCommand(command);
+        } catch (const RunError& error) {
+            EXPECT_EQ(error.number(), ErrorNumber::TransferFailed);
+            EXPECT_NE(error.description().find("nieprawidłowe polecenie"), std::string::npos) << error.description();
+        }
+    }
+}
 
 struct EncodeCase {
     const char* remote;

@@ -62,6 +62,24 @@ TEST_F(PlainServer, ReplacesAnExistingFileUnderItsOwnName)
     EXPECT_FALSE(std::filesystem::exists(local_ + "/prog"));
 }
 
+// The update run names its local file as it stands on disk: the control
+// takes it exactly, with no look-up of other spellings.
+TEST_F(PlainServer, ADownloadRequestStoresAtTheExactLocalPath)
+{
+    std::filesystem::create_directory(local_ + "/Prog");
+    control_.setProgramFolder(local_ + "/Prog");
+    const auto download = [this](const std::string& localFile) {
+        states_.clear();
+        control_.download("qv_1/info.dat", localFile);
+        EXPECT_TRUE(waitUntil([this] { return ended(); })) << "no end of the download into " << localFile;
+        return states_.back();
+    };
+    EXPECT_EQ(download(local_ + "/Prog/info.dat"), 12);
+    EXPECT_EQ(readFile(local_ + "/Prog/info.dat"), "KLIENT.EXE|6.1.0.25|2024-01-01|123\r\n");
+    EXPECT_EQ(download(local_ + "/prog/info.dat"), 11) << "a folder spelt otherwise was looked up";
+    EXPECT_FALSE(std::filesystem::exists(local_ + "/prog"));
+}
+
 TEST_F(PlainServer, AMissingRemoteFileEndsInTheErrorStateAndStoresNothing)
 {
     EXPECT_EQ(run(getCommand("qv_1/brak.zip", local_ + "/brak.zip")).back(), 11);
@@ -134,34 +152,42 @@ TEST_F(PlainServer, CancelWhenIdleIsHarmless)
     EXPECT_EQ(states_.back(), 12) << "a cancel after the end reports nothing";
 }
 
-TEST(UnreachableServer, FailsTheCallItselfWithError35754)
+struct UnreachableCase {
+    const char* name;
+    const char* what;  // how the failure reads when the call succeeds instead
+    const char* host;
+    bool closedPort;   // a loopback port nobody listens on; else the default port
+};
+
+std::ostream& operator<<(std::ostream& out, const UnreachableCase& c)
 {
+    return out << c.name;
+}
+
+class UnreachableServer : public ::testing::TestWithParam<UnreachableCase> {};
+
+TEST_P(UnreachableServer, FailsTheCallItselfWithError35754)
+{
+    const UnreachableCase& c = GetParam();
     FtpTransferControl control;
-    control.setRemoteHost("127.0.0.1");
-    control.setRemotePort(closedLoopbackPort());
+    control.setRemoteHost(c.host);
+    if (c.closedPort)
+        control.setRemotePort(closedLoopbackPort());
     control.setRequestTimeout(5);
     try {
         control.execute("", "DIR qv_1/");
-        FAIL() << "a refused connection did not fail the call";
+        FAIL() << c.what << " did not fail the call";
     } catch (const RunError& error) {
         EXPECT_EQ(error.number(), ErrorNumber::ServerUnreachable);
     }
     EXPECT_FALSE(control.stillExecuting());
 }
 
-TEST(UnreachableServer, AnUnknownHostFailsTheCallItself)
-{
-    FtpTransferControl control;
-    control.setRemoteHost("no-such-host.invalid");
-    control.setRequestTimeout(5);
-    try {
-        control.execute("", "DIR qv_1/");
-        FAIL() << "an unknown host did not fail the call";
-    } catch (const RunError& error) {
-        EXPECT_EQ(error.number(), ErrorNumber::ServerUnreachable);
-    }
-    EXPECT_FALSE(control.stillExecuting());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Connect, UnreachableServer,
+    ::testing::Values(UnreachableCase{"RefusedConnection", "a refused connection", "127.0.0.1", true},
+                      UnreachableCase{"UnknownHost", "an unknown host", "no-such-host.invalid", false}),
+    [](const ::testing::TestParamInfo<UnreachableCase>& info) { return std::string(info.param.name); });
 
 class SilentServer : public TransferFixture {};
 

@@ -5,6 +5,7 @@
 
 #include "local_target.h"
 #include "run_error.h"
+#include "temp_folder.h"
 
 namespace updater {
 namespace {
@@ -16,15 +17,10 @@ class LocalTarget : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "local-target-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        program_ = root_ + "/Mój Program";
         fs::create_directories(program_ + "/upd");
         fs::create_directories(program_ + "/Data");
         std::ofstream(program_ + "/upd/INFO.DAT") << "old";
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     std::string lowerRoot() const
     {
@@ -32,8 +28,9 @@ protected:
         return root_;
     }
 
-    std::string root_;
-    std::string program_;
+    test::TempFolder temp_{"local-target"};
+    std::string root_ = temp_.root();
+    std::string program_ = root_ + "/Mój Program";
 };
 
 TEST_F(LocalTarget, MapsALowerCasedProgramFolderOntoTheRealOne)

@@ -59,7 +59,7 @@ TEST_F(OkActionTest, RunsItsStepsInOrder)
     action().run();
     EXPECT_THAT(log_, ElementsAre("progress Wyszukiwanie serwera...", "ok disabled", "timer on", "interval 5",
                                   "clear done", "timeout 0", "host ftp.example.com", "user Skarvel", "password pw",
-                                  "port 2121", "tls 2", "cafile /etc/ca.pem", "timeout 9", "execute [] DIR qv_1/",
+                                  "port 2121", "tls 2", "cafile /etc/ca.pem", "timeout 9", "list qv_1/",
                                   "wait", "progress Gotowy do pobrania plików.", "update run"));
 }
 

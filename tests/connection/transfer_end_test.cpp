@@ -105,8 +105,8 @@ TEST_P(ControlEnd, DoesNotWaitOnTheServer)
     const EndCase& c = GetParam();
     FtpServerFixture server(c.options);
     server.putFile("qv_1/duzy.zip", std::string(4 * 1024 * 1024, 'x'));
-    const std::filesystem::path local = std::filesystem::temp_directory_path() / ("control-end-" + std::to_string(getpid()));
-    std::filesystem::create_directories(local);
+    const test::TempFolder folder("control-end");
+    const std::filesystem::path local = folder.root();
     auto control = std::make_unique<FtpTransferControl>();
     control->setRemoteHost(server.host());
     control->setRemotePort(server.port());
@@ -128,7 +128,6 @@ TEST_P(ControlEnd, DoesNotWaitOnTheServer)
 
     EXPECT_LT(took, 1000) << "the control's end took " << took << " ms";
     EXPECT_TRUE(std::filesystem::is_empty(local)) << "a partial file was left";
-    std::filesystem::remove_all(local);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -15,6 +15,7 @@
 #include "ftp_server_fixture.h"
 #include "ftp_transfer_control.h"
 #include "qt_wait.h"
+#include "temp_folder.h"
 
 namespace updater::testing {
 
@@ -34,13 +35,8 @@ protected:
 
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "transfer-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        local_ = pattern;
         QObject::connect(&control_, &FtpTransferControl::stateChanged, [this](int state) { states_.push_back(state); });
     }
-
-    void TearDown() override { std::filesystem::remove_all(local_); }
 
     // Whether the last reported state ends a command.
     bool ended() const
@@ -100,10 +96,11 @@ protected:
         return "GET " + remote + " \"" + local + "\"";
     }
 
+    test::TempFolder temp_{"transfer"};  // outlives the control, which may drop a partial file
+    std::string local_ = temp_.root();
     std::unique_ptr<FtpServerFixture> server_;
     FtpTransferControl control_;
     std::vector<int> states_;
-    std::string local_;
 };
 
 }  // namespace updater::testing

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "temp_folder.h"
 #include "updater_process.h"
 
 namespace updater::e2e {
@@ -28,19 +29,6 @@ std::string readFile(const fs::path& path)
 
 class DemoScript : public ::testing::Test {
 protected:
-    DemoScript()
-    {
-        std::string pattern = (fs::temp_directory_path() / "demo-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot make a temporary folder");
-        demo_ = pattern;
-    }
-    ~DemoScript() override
-    {
-        std::error_code ignored;
-        fs::remove_all(demo_, ignored);
-    }
-
     ProcessOutcome runDemo()
     {
         UpdaterProcess demo(std::string(UPDATER_SOURCE_DIR) + "/scripts/demo",
@@ -49,7 +37,8 @@ protected:
         return demo.finish(std::chrono::minutes(3));
     }
 
-    fs::path demo_;
+    test::TempFolder folder_{"demo-test"};
+    fs::path demo_ = folder_.root();
 };
 
 TEST_F(DemoScript, ExitsWithTheUpdatersStatusAndLeavesTheFolderUpdated)

@@ -82,11 +82,6 @@ void PrintTo(const FileState& state, std::ostream* out)
 
 UpdaterE2eTest::UpdaterE2eTest()
 {
-    std::string pattern = (fs::temp_directory_path() / "updater-e2e-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
-    root_ = pattern;
-    release_ = root_ + "/release";
     fs::create_directories(release_);
 }
 
@@ -95,8 +90,6 @@ UpdaterE2eTest::~UpdaterE2eTest()
     for (const std::string& name : immutable_)
         setImmutable(program_ + "/" + name, false);
     server_.reset();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
 }
 
 void UpdaterE2eTest::makeProgramFolder(const std::string& name)

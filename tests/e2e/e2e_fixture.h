@@ -12,6 +12,7 @@
 
 #include "ftp_server_fixture.h"
 #include "pe_fixture.h"
+#include "temp_folder.h"
 #include "updater_process.h"
 
 namespace updater::e2e {
@@ -101,9 +102,10 @@ public:
     // `text` is given as it stands inside the JSON string, escapes written out.
     static std::string boxLine(const std::string& kind, const std::string& title, const std::string& text);
 
-    std::string root_;
+    test::TempFolder temp_{"updater-e2e"};
+    std::string root_ = temp_.root();
     std::string program_;
-    std::string release_;
+    std::string release_ = root_ + "/release";
     std::unique_ptr<testing::FtpServerFixture> server_;
 
 private:

@@ -216,10 +216,10 @@ TEST(ReleaseCheck, DownloadedFilesAreHeldToTheStatement)
 
 TEST(ReleaseCheck, ArchivesAreNamedAsTheRunFetchesThem)
 {
-    EXPECT_EQ(archiveStatementPath("KLIENT.EXE"), "klient.exe.zip");
-    EXPECT_EQ(archiveStatementPath("DATA\\X.DAT"), "data/x.dat.zip");
-    EXPECT_EQ(archiveStatementPath("DATA/SUB\\X.DAT"), "data/sub/x.dat.zip");
-    EXPECT_EQ(archiveStatementPath("\xC5\xBB\xC3\x93\xC5\x81W.TXT"), "\xC5\xBC\xC3\xB3\xC5\x82w.txt.zip");
+    EXPECT_EQ(archivePathInRelease("KLIENT.EXE"), "klient.exe.zip");
+    EXPECT_EQ(archivePathInRelease("DATA\\X.DAT"), "data/x.dat.zip");
+    EXPECT_EQ(archivePathInRelease("DATA/SUB\\X.DAT"), "data/sub/x.dat.zip");
+    EXPECT_EQ(archivePathInRelease("\xC5\xBB\xC3\x93\xC5\x81W.TXT"), "\xC5\xBC\xC3\xB3\xC5\x82w.txt.zip");
 }
 
 TEST(ReleaseCheck, AStatementIsReadNoFurtherThanItsBound)

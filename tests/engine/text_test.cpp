@@ -4,6 +4,7 @@
 
 #include "cp1250.h"
 #include "text_case.h"
+#include "utf8.h"
 
 namespace updater {
 namespace {
@@ -22,7 +23,7 @@ TEST_P(CaseMapping, MapsBothWaysKeepingTheLength)
     const std::string upper = GetParam().upper;
     EXPECT_EQ(toUpper(lower), upper);
     EXPECT_EQ(toLower(upper), lower);
-    EXPECT_EQ(characterCount(toUpper(lower)), characterCount(lower));
+    EXPECT_EQ(utf8::characterCount(toUpper(lower)), utf8::characterCount(lower));
     EXPECT_TRUE(equalsIgnoringCase(lower, upper));
 }
 

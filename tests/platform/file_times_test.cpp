@@ -15,6 +15,7 @@
 #include <string>
 
 #include "run_error.h"
+#include "temp_folder.h"
 
 namespace updater {
 namespace {
@@ -98,20 +99,6 @@ TEST_F(TimeZoneTest, MomentBeyondTheCalendarRaisesOverflow)
 // A fresh folder for the test's files, removed afterwards.
 class ModificationTimeTest : public TimeZoneTest {
 protected:
-    void SetUp() override
-    {
-        TimeZoneTest::SetUp();
-        std::string pattern = (std::filesystem::temp_directory_path() / "file_times_test.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-
-    void TearDown() override
-    {
-        std::filesystem::remove_all(folder_);
-        TimeZoneTest::TearDown();
-    }
-
     std::string fileModifiedAt(const std::string& name, std::time_t moment)
     {
         const std::string path = (folder_ / name).string();
@@ -123,7 +110,8 @@ protected:
         return path;
     }
 
-    std::filesystem::path folder_;
+    test::TempFolder temp_{"file-times-test"};
+    std::filesystem::path folder_ = temp_.root();
 };
 
 TEST_F(ModificationTimeTest, IsTheLastModificationInLocalTime)

@@ -15,6 +15,7 @@
 
 #include "pe_fixture.h"
 #include "run_error.h"
+#include "temp_folder.h"
 
 namespace updater {
 namespace {
@@ -28,32 +29,22 @@ using ::testing::Eq;
 using ::testing::MatchesRegex;
 
 // A fresh folder for each test's files, removed afterwards.
-class TempFolder {
+class PeFolder : public test::TempFolder {
 public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pe_version_test.XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+    PeFolder() : TempFolder("pe-version-test") {}
 
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::string file(const std::string& name) const { return path(name); }
 
     // A name not used before in this folder.
     std::string newFile() { return file("klient" + std::to_string(++created_) + ".exe"); }
 
 private:
-    std::filesystem::path path_;
     int created_ = 0;
 };
 
 // The version the reader finds in `bytes` written to a file. Each call writes
 // a new file: rewriting one in place makes the file system flush it on close.
-std::string versionOf(TempFolder& folder, const std::vector<unsigned char>& bytes)
+std::string versionOf(PeFolder& folder, const std::vector<unsigned char>& bytes)
 {
     const std::string path = folder.newFile();
     test::writeFileBytes(path, bytes);
@@ -86,7 +77,7 @@ class ReadsFileVersion : public ::testing::TestWithParam<VersionCase> {};
 TEST_P(ReadsFileVersion, AsFourDecimalNumbers)
 {
     const VersionCase& c = GetParam();
-    TempFolder folder;
+    PeFolder folder;
     const std::vector<unsigned char> bytes =
         test::makePe({c.version, c.format, PeDamage::None, c.otherResources, 0});
     EXPECT_EQ(versionOf(folder, bytes), c.expected);
@@ -116,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PeVersion, OverlayAfterTheImageDoesNotMatter)
 {
-    TempFolder folder;
+    PeFolder folder;
     const std::string path = folder.file("klient.exe");
     test::writePeFile(path, {{6, 1, 0, 25}, PeFormat::Pe32, PeDamage::None, false, 3 << 20});
     EXPECT_EQ(fileVersionText(path), "6.1.0.25");
@@ -124,7 +115,7 @@ TEST(PeVersion, OverlayAfterTheImageDoesNotMatter)
 
 TEST(PeVersion, ReadsAFileLargerThanFourGigabytesWithoutLoadingIt)
 {
-    TempFolder folder;
+    PeFolder folder;
     const std::string path = folder.file("klient.exe");
     test::writePeFile(path, {{6, 1, 0, 25}, PeFormat::Pe32, PeDamage::None, false, 0});
     // A sparse tail: loading the file whole would not fit this test's memory.
@@ -149,7 +140,7 @@ class DamagedFile : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(DamagedFile, HasEmptyVersion)
 {
-    TempFolder folder;
+    PeFolder folder;
     const PeSpec spec{{6, 1, 0, 25}, GetParam().format, GetParam().damage, false, 0};
     EXPECT_EQ(versionOf(folder, test::makePe(spec)), "");
 }
@@ -170,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Damages, DamagedFile, ::testing::ValuesIn(damageCases()
 
 TEST(PeVersion, EmptyFileHasEmptyVersion)
 {
-    TempFolder folder;
+    PeFolder folder;
     EXPECT_EQ(versionOf(folder, {}), "");
 }
 
@@ -178,7 +169,7 @@ TEST(PeVersion, EmptyFileHasEmptyVersion)
 // entry's whole range must be in the file); every cut after it keeps it.
 TEST(PeVersion, TruncatedFileHasVersionOnlyWhenTheVersionBlockIsWhole)
 {
-    TempFolder folder;
+    PeFolder folder;
     for (PeFormat format : {PeFormat::Pe32, PeFormat::Pe32Plus}) {
         const PeSpec spec{{6, 1, 0, 25}, format, PeDamage::None, true, 0};
         const std::vector<unsigned char> whole = test::makePe(spec);
@@ -197,7 +188,7 @@ TEST(PeVersion, TruncatedFileHasVersionOnlyWhenTheVersionBlockIsWhole)
 // never hangs. Deterministic: every position, then a seeded random walk.
 TEST(PeVersion, ChangedBytesNeverBreakTheReader)
 {
-    TempFolder folder;
+    PeFolder folder;
     const auto result = AnyOf(Eq(""), MatchesRegex("[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+"));
     for (PeFormat format : {PeFormat::Pe32, PeFormat::Pe32Plus}) {
         const std::vector<unsigned char> valid =
@@ -239,7 +230,7 @@ class UnreadablePath : public ::testing::TestWithParam<UnreadableCase> {};
 
 TEST_P(UnreadablePath, RaisesRunError)
 {
-    TempFolder folder;
+    PeFolder folder;
     test::writePeFile(folder.file("file"), PeSpec{});
     std::filesystem::create_directory(folder.file("folder"));
     const std::string path = folder.file(GetParam().path);
@@ -262,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PeVersion, NamedPipeRaisesRunErrorWithoutWaiting)
 {
-    TempFolder folder;
+    PeFolder folder;
     const std::string path = folder.file("pipe");
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     EXPECT_THROW(fileVersionText(path), RunError);

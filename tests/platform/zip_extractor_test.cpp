@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "temp_folder.h"
+#include "unzip_status_printer.h"
 #include "zip_fixture.h"
 
 namespace updater {
@@ -54,12 +56,14 @@ protected:
 
     std::string archive(const std::string& name = "plik.zip") const { return folder_.path("archives/" + name); }
 
-    std::int32_t extract(const std::string& archivePath, const std::string& target = "program/upd/")
+    UnzipStatus extract(const std::string& archivePath, const std::string& target = "program/upd/")
     {
-        unzip_.setArchiveName(archivePath);
-        unzip_.setExtractTo(folder_.path(target));
-        return unzip_.extract();
+        last_ = unzip_.extract(archivePath, folder_.path(target));
+        return last_.status;
     }
+
+    // The message of the last extraction.
+    const std::string& lastError() const { return last_.message; }
 
     struct stat statOf(const std::string& relative) const
     {
@@ -70,6 +74,7 @@ protected:
 
     test::TempFolder folder_;
     ZipExtractor unzip_;
+    UnzipResult last_;
 };
 
 TEST_F(ZipExtractorTest, WritesTheOneMemberUnderItsOwnName)
@@ -83,8 +88,8 @@ TEST_F(ZipExtractorTest, WritesTheOneMemberUnderItsOwnName)
         SCOPED_TRACE(name);
         resetProgramFolder();
         test::writeZip(archive(), {ZipMember{name, data}});
-        EXPECT_EQ(extract(archive()), ZipExtractor::Extracted) << unzip_.lastError();
-        EXPECT_EQ(unzip_.lastError(), "");
+        EXPECT_EQ(extract(archive()), UnzipStatus::Extracted) << lastError();
+        EXPECT_EQ(lastError(), "");
         EXPECT_EQ(folder_.listing("program/upd"), Listing{name}) << "no temporary file left";
         EXPECT_EQ(folder_.read("program/upd/" + name), data);
     }
@@ -93,8 +98,8 @@ TEST_F(ZipExtractorTest, WritesTheOneMemberUnderItsOwnName)
 TEST_F(ZipExtractorTest, FindsTheArchiveAndTheTargetWithoutRegardToCase)
 {
     test::writeZip(archive("klient.exe.zip"), {ZipMember{"KLIENT.EXE", "new"}});
-    EXPECT_EQ(extract(folder_.path("ARCHIVES/KLIENT.EXE.ZIP"), "PROGRAM/UPD/"), ZipExtractor::Extracted)
-        << unzip_.lastError();
+    EXPECT_EQ(extract(folder_.path("ARCHIVES/KLIENT.EXE.ZIP"), "PROGRAM/UPD/"), UnzipStatus::Extracted)
+        << lastError();
     EXPECT_EQ(folder_.read("program/upd/KLIENT.EXE"), "new");
 }
 
@@ -104,8 +109,8 @@ TEST_F(ZipExtractorTest, PutsAMemberOfASubFolderIntoThatSubFolder)
     test::writeZip(archive("a.zip"), {ZipMember{"DATA\\X.DAT", "x"}});
     test::writeZip(archive("b.zip"), {ZipMember{"NOWY/SUB/Y.DAT", "y"}});
 
-    EXPECT_EQ(extract(archive("a.zip")), ZipExtractor::Extracted) << unzip_.lastError();
-    EXPECT_EQ(extract(archive("b.zip")), ZipExtractor::Extracted) << unzip_.lastError();
+    EXPECT_EQ(extract(archive("a.zip")), UnzipStatus::Extracted) << lastError();
+    EXPECT_EQ(extract(archive("b.zip")), UnzipStatus::Extracted) << lastError();
 
     EXPECT_EQ(folder_.listing("program/upd"),
               (Listing{"Data/", "Data/X.DAT", "NOWY/", "NOWY/SUB/", "NOWY/SUB/Y.DAT"}));
@@ -116,7 +121,7 @@ TEST_F(ZipExtractorTest, ReplacesAFileOfAnyCaseKeepingItsName)
     folder_.write("program/upd/klient.exe", "old", 0700);
     test::writeZip(archive(), {ZipMember{"KLIENT.EXE", "new"}});
 
-    EXPECT_EQ(extract(archive()), ZipExtractor::Extracted) << unzip_.lastError();
+    EXPECT_EQ(extract(archive()), UnzipStatus::Extracted) << lastError();
 
     EXPECT_EQ(folder_.listing("program/upd"), Listing{"klient.exe"});
     EXPECT_EQ(folder_.read("program/upd/klient.exe"), "new");
@@ -146,7 +151,7 @@ TEST_F(ZipExtractorTest, TakesRecordedPermissionBitsWithoutSetIdBits)
         if (c.replaced)
             folder_.write("program/upd/klient.exe", "old", *c.replaced);
         test::writeZip(archive(), {ZipMember{"KLIENT.EXE", "new", c.recorded}});
-        ASSERT_EQ(extract(archive()), ZipExtractor::Extracted) << unzip_.lastError();
+        ASSERT_EQ(extract(archive()), UnzipStatus::Extracted) << lastError();
         const std::string name = c.replaced ? "klient.exe" : "KLIENT.EXE";
         EXPECT_EQ(statOf("program/upd/" + name).st_mode & 07777, c.expected);
     }
@@ -168,7 +173,7 @@ TEST_F(ZipExtractorTest, TakesTheExtendedTimestampElseTheDosTime)
         member.dosTime = dosTime;
         member.extendedTime = c.extended;
         test::writeZip(archive(), {member});
-        ASSERT_EQ(extract(archive()), ZipExtractor::Extracted) << unzip_.lastError();
+        ASSERT_EQ(extract(archive()), UnzipStatus::Extracted) << lastError();
         const struct stat info = statOf("program/upd/KLIENT.EXE");
         EXPECT_EQ(info.st_mtim.tv_sec, c.expected);
         EXPECT_EQ(info.st_mtim.tv_nsec, 0);
@@ -179,9 +184,53 @@ TEST_F(ZipExtractorTest, FailsWhenTheTargetFolderIsMissing)
 {
     test::writeZip(archive(), {ZipMember{"KLIENT.EXE", "new"}});
     const Listing before = folder_.listing();
-    EXPECT_EQ(extract(archive(), "program/brak/"), ZipExtractor::WriteFailed);
-    EXPECT_NE(unzip_.lastError(), "");
+    EXPECT_EQ(extract(archive(), "program/brak/"), UnzipStatus::WriteFailed);
+    EXPECT_NE(lastError(), "");
     EXPECT_EQ(folder_.listing(), before);
+}
+
+// The result says how the extraction ended: after a success, the member's
+// name as the archive records it; after a refusal, which one, in a message
+// that says it in Polish and keeps the library's or the system's own text.
+TEST_F(ZipExtractorTest, TheResultCarriesTheMembersNameOrTheRefusalAndItsCause)
+{
+    const std::string missing = archive("brak.zip");
+    const struct {
+        const char* label;
+        std::vector<ZipMember> members;  // none: the archive is not written
+        std::string target;
+        UnzipStatus status;
+        std::string memberName;
+        std::string message;
+    } cases[] = {
+        {"a file", {ZipMember{"KLIENT.EXE", "new"}}, "program/upd/", UnzipStatus::Extracted, "KLIENT.EXE", ""},
+        {"a file in sub-folders", {ZipMember{"NOWY/SUB/Y.DAT", "y"}}, "program/upd/", UnzipStatus::Extracted,
+         "NOWY/SUB/Y.DAT", ""},
+        {"two members", {ZipMember{"A.TXT", "a"}, ZipMember{"B.TXT", "b"}}, "program/upd/",
+         UnzipStatus::NotOneMember, "", "Archiwum nie zawiera dokładnie jednego pliku (2 members)"},
+        {"a parent folder", {ZipMember{"../escaped", "x"}}, "program/upd/", UnzipStatus::UnsafeName, "",
+         "Niedozwolona nazwa pliku w archiwum (../escaped)"},
+        {"a symbolic link", {ZipMember{"link", "../escaped", 0120777}}, "program/upd/",
+         UnzipStatus::NotRegularFile, "", "Archiwum zawiera coś innego niż zwykły plik (link: not a regular file)"},
+        {"a missing target folder", {ZipMember{"KLIENT.EXE", "new"}}, "program/brak/", UnzipStatus::WriteFailed,
+         "", "Nie można zapisać rozpakowanego pliku (" + folder_.path("program/brak/") + ": No such file or directory)"},
+        {"a missing archive", {}, "program/upd/", UnzipStatus::CannotOpen, "",
+         "Nie można otworzyć archiwum albo jest ono uszkodzone (" + missing + ": No such file or directory)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        resetProgramFolder();
+        const std::string path = c.members.empty() ? missing : archive();
+        if (!c.members.empty())
+            test::writeZip(path, c.members);
+
+        const UnzipResult result = unzip_.extract(path, folder_.path(c.target));
+
+        EXPECT_EQ(result.status, c.status) << result.message;
+        EXPECT_EQ(result.extracted(), c.status == UnzipStatus::Extracted);
+        EXPECT_EQ(result.memberName, c.memberName);
+        EXPECT_EQ(result.message, c.message);
+    }
 }
 
 // An archive that must not be unpacked: it is made in the archives folder,
@@ -189,7 +238,7 @@ TEST_F(ZipExtractorTest, FailsWhenTheTargetFolderIsMissing)
 struct HostileCase {
     const char* label;
     std::function<void(const test::TempFolder&, const std::string& archivePath)> make;
-    std::optional<std::int32_t> expected;  // nothing where libzip decides which failure
+    std::optional<UnzipStatus> expected;  // nothing where libzip decides which failure
 };
 
 TEST_F(ZipExtractorTest, HostileArchivesWriteNothing)
@@ -205,34 +254,34 @@ TEST_F(ZipExtractorTest, HostileArchivesWriteNothing)
     };
     const std::string big(4000, 'a');
     const HostileCase cases[] = {
-        {"parent folder", oneMember("../escaped"), ZipExtractor::UnsafeName},
-        {"parent folder inside", oneMember("sub/../../escaped"), ZipExtractor::UnsafeName},
-        {"parent folder with backslash", oneMember("..\\escaped"), ZipExtractor::UnsafeName},
-        {"absolute path", oneMember("/escaped"), ZipExtractor::UnsafeName},
-        {"absolute with backslash", oneMember("\\escaped"), ZipExtractor::UnsafeName},
-        {"drive", oneMember("C:escaped"), ZipExtractor::UnsafeName},
-        {"drive and root", oneMember("C:\\escaped"), ZipExtractor::UnsafeName},
-        {"current folder", oneMember("./KLIENT.EXE"), ZipExtractor::UnsafeName},
-        {"empty component", oneMember("DATA//KLIENT.EXE"), ZipExtractor::UnsafeName},
-        {"symbolic link", oneMember("link", 0120777), ZipExtractor::NotRegularFile},
-        {"device", oneMember("device", 0020666), ZipExtractor::NotRegularFile},
-        {"fifo", oneMember("fifo", 0010644), ZipExtractor::NotRegularFile},
+        {"parent folder", oneMember("../escaped"), UnzipStatus::UnsafeName},
+        {"parent folder inside", oneMember("sub/../../escaped"), UnzipStatus::UnsafeName},
+        {"parent folder with backslash", oneMember("..\\escaped"), UnzipStatus::UnsafeName},
+        {"absolute path", oneMember("/escaped"), UnzipStatus::UnsafeName},
+        {"absolute with backslash", oneMember("\\escaped"), UnzipStatus::UnsafeName},
+        {"drive", oneMember("C:escaped"), UnzipStatus::UnsafeName},
+        {"drive and root", oneMember("C:\\escaped"), UnzipStatus::UnsafeName},
+        {"current folder", oneMember("./KLIENT.EXE"), UnzipStatus::UnsafeName},
+        {"empty component", oneMember("DATA//KLIENT.EXE"), UnzipStatus::UnsafeName},
+        {"symbolic link", oneMember("link", 0120777), UnzipStatus::NotRegularFile},
+        {"device", oneMember("device", 0020666), UnzipStatus::NotRegularFile},
+        {"fifo", oneMember("fifo", 0010644), UnzipStatus::NotRegularFile},
         {"folder only",
          [](const Folder&, const std::string& path) { test::writeZip(path, {ZipMember::folderEntry("DATA/")}); },
-         ZipExtractor::NotRegularFile},
+         UnzipStatus::NotRegularFile},
         {"two members",
          [](const Folder&, const std::string& path) {
              test::writeZip(path, {ZipMember{"A.TXT", "a"}, ZipMember{"B.TXT", "b"}});
          },
-         ZipExtractor::NotOneMember},
+         UnzipStatus::NotOneMember},
         {"folder and file",
          [](const Folder&, const std::string& path) {
              test::writeZip(path, {ZipMember::folderEntry("DATA/"), ZipMember{"DATA/X.DAT", "x"}});
          },
-         ZipExtractor::NotOneMember},
+         UnzipStatus::NotOneMember},
         {"no member",
          [](const Folder&, const std::string& path) { test::writeBytes(path, test::emptyZipBytes()); },
-         ZipExtractor::NotOneMember},
+         UnzipStatus::NotOneMember},
         {"stored data longer than declared",
          [](const Folder&, const std::string& path) {
              test::writeBytes(path, test::storedZipBytes("KLIENT.EXE", std::string(100, 'x'), 10));
@@ -266,18 +315,18 @@ TEST_F(ZipExtractorTest, HostileArchivesWriteNothing)
              const std::string bytes = test::readBytes(path);
              test::writeBytes(path, bytes.substr(0, bytes.size() / 2));
          },
-         ZipExtractor::CannotOpen},
+         UnzipStatus::CannotOpen},
         {"not an archive",
          [](const Folder&, const std::string& path) { test::writeBytes(path, "KLIENT.EXE|6.1.0.25\r\n"); },
-         ZipExtractor::CannotOpen},
-        {"missing archive", [](const Folder&, const std::string&) {}, ZipExtractor::CannotOpen},
+         UnzipStatus::CannotOpen},
+        {"missing archive", [](const Folder&, const std::string&) {}, UnzipStatus::CannotOpen},
         {"sub-folder that is a symbolic link out of the target",
          [](const Folder& folder, const std::string& path) {
              folder.makeFolder("outside");
              ASSERT_EQ(symlink(folder.path("outside").c_str(), folder.path("program/upd/data").c_str()), 0);
              test::writeZip(path, {ZipMember{"DATA/escaped", "payload"}});
          },
-         ZipExtractor::UnsafeName},
+         UnzipStatus::UnsafeName},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -286,13 +335,13 @@ TEST_F(ZipExtractorTest, HostileArchivesWriteNothing)
         c.make(folder_, archive());
         const Listing before = folder_.listing();
 
-        const std::int32_t result = extract(archive());
+        const UnzipStatus result = extract(archive());
 
-        EXPECT_NE(result, ZipExtractor::Extracted);
+        EXPECT_NE(result, UnzipStatus::Extracted);
         if (c.expected) {
-            EXPECT_EQ(result, *c.expected) << unzip_.lastError();
+            EXPECT_EQ(result, *c.expected) << lastError();
         }
-        EXPECT_NE(unzip_.lastError(), "");
+        EXPECT_NE(lastError(), "");
         EXPECT_EQ(folder_.listing(), before) << "nothing written, inside the target folder or out of it";
     }
 }

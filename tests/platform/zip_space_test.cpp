@@ -17,6 +17,7 @@
 
 #include "free_space.h"
 #include "temp_folder.h"
+#include "unzip_status_printer.h"
 #include "zip_extractor.h"
 #include "zip_fixture.h"
 
@@ -52,12 +53,7 @@ protected:
 
     std::string archive() const { return folder_.path("archives/plik.zip"); }
 
-    std::int32_t extract(ZipExtractor& unzip)
-    {
-        unzip.setArchiveName(archive());
-        unzip.setExtractTo(folder_.path("upd/"));
-        return unzip.extract();
-    }
+    UnzipResult extract(ZipExtractor& unzip) { return unzip.extract(archive(), folder_.path("upd/")); }
 
     test::TempFolder folder_;
 };
@@ -87,17 +83,17 @@ TEST_F(ZipSpaceTest, AMemberMustLeaveTheFloorFree)
         std::optional<Listing> seen;
         ZipExtractor unzip(FixedProbe{c.freeBytes, &folder_, &seen}, c.floor);
 
-        const std::int32_t result = extract(unzip);
+        const UnzipResult result = extract(unzip);
 
         ASSERT_TRUE(seen.has_value()) << "the free space was never asked for";
         EXPECT_EQ(*seen, Listing{}) << "the free space is asked for before anything is written";
         if (c.fits) {
-            EXPECT_EQ(result, ZipExtractor::Extracted) << unzip.lastError();
+            EXPECT_EQ(result.status, UnzipStatus::Extracted) << result.message;
             EXPECT_EQ(folder_.listing("upd"), Listing{"KLIENT.EXE"});
         } else {
-            EXPECT_EQ(result, ZipExtractor::NoSpace);
+            EXPECT_EQ(result.status, UnzipStatus::NoSpace);
             EXPECT_EQ(folder_.listing("upd"), Listing{});
-            const std::string& error = unzip.lastError();
+            const std::string& error = result.message;
             EXPECT_NE(error.find("Brak miejsca na dysku"), std::string::npos) << error;
             EXPECT_NE(error.find("KLIENT.EXE"), std::string::npos) << error;
             for (const std::uint64_t size : {c.declared, c.freeBytes, c.floor})
@@ -115,8 +111,9 @@ TEST_F(ZipSpaceTest, AHeaderClaimingGigabytesIsRefusedBeforeItsDataIsRead)
     std::optional<Listing> seen;
     ZipExtractor unzip(FixedProbe{2048 * kMiB, &folder_, &seen}, 64 * kMiB);
 
-    EXPECT_EQ(extract(unzip), ZipExtractor::NoSpace) << unzip.lastError();
-    EXPECT_NE(unzip.lastError().find("4096,0 MiB (4294967294 B)"), std::string::npos) << unzip.lastError();
+    const UnzipResult result = extract(unzip);
+    EXPECT_EQ(result.status, UnzipStatus::NoSpace) << result.message;
+    EXPECT_NE(result.message.find("4096,0 MiB (4294967294 B)"), std::string::npos) << result.message;
     EXPECT_EQ(folder_.listing("upd"), Listing{});
 }
 
@@ -125,20 +122,22 @@ TEST_F(ZipSpaceTest, TheFileSystemsOwnFreeSpaceIsAsked)
     // No disk has this much to spare, so the real probe refuses.
     test::writeZip(archive(), {ZipMember{"KLIENT.EXE", "k"}});
     ZipExtractor unzip(freeBytesOf, std::uint64_t{1} << 62);
-    EXPECT_EQ(extract(unzip), ZipExtractor::NoSpace) << unzip.lastError();
-    EXPECT_NE(unzip.lastError().find("co najmniej 4398046511104,0 MiB (4611686018427387904 B)"), std::string::npos)
-        << unzip.lastError();
+    const UnzipResult refused = extract(unzip);
+    EXPECT_EQ(refused.status, UnzipStatus::NoSpace) << refused.message;
+    EXPECT_NE(refused.message.find("co najmniej 4398046511104,0 MiB (4611686018427387904 B)"), std::string::npos)
+        << refused.message;
     EXPECT_EQ(folder_.listing("upd"), Listing{});
 
     ZipExtractor unbounded(freeBytesOf, 0);
-    EXPECT_EQ(extract(unbounded), ZipExtractor::Extracted) << unbounded.lastError();
+    const UnzipResult extracted = extract(unbounded);
+    EXPECT_EQ(extracted.status, UnzipStatus::Extracted) << extracted.message;
 }
 
 // What an extraction inside a small file system left: its result, its error
 // text and the target folder's entries.
 struct SmallDiskOutcome {
     std::string skipped;  // why it could not run here; empty when it ran
-    std::int32_t result = 0;
+    UnzipStatus result = UnzipStatus::CannotOpen;
     std::string error;
     std::string listing;
 };
@@ -186,13 +185,11 @@ SmallDiskOutcome extractOnSmallDisk(const std::string& archivePath, const std::s
             mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, sizeOption) != 0)
             report(std::string("skip:cannot mount a tmpfs here: ") + std::strerror(errno));
         ZipExtractor unzip(std::move(probe), 0);
-        unzip.setArchiveName(archivePath);
-        unzip.setExtractTo(mountPoint + "/");
-        const std::int32_t result = unzip.extract();
+        const UnzipResult result = unzip.extract(archivePath, mountPoint + "/");
         std::string listing;
         for (const auto& entry : std::filesystem::directory_iterator(mountPoint))
             listing += entry.path().filename().string() + ";";
-        report("ran:" + std::to_string(result) + "\n" + listing + "\n" + unzip.lastError());
+        report("ran:" + std::to_string(static_cast<int>(result.status)) + "\n" + listing + "\n" + result.message);
     }
     close(pipeFds[1]);
     std::string text;
@@ -211,7 +208,7 @@ SmallDiskOutcome extractOnSmallDisk(const std::string& archivePath, const std::s
     }
     const std::size_t first = text.find('\n');
     const std::size_t second = text.find('\n', first + 1);
-    outcome.result = std::stoi(text.substr(4, first - 4));
+    outcome.result = static_cast<UnzipStatus>(std::stoi(text.substr(4, first - 4)));
     outcome.listing = text.substr(first + 1, second - first - 1);
     outcome.error = text.substr(second + 1);
     return outcome;
@@ -230,7 +227,7 @@ TEST_F(ZipSpaceTest, AWriteThatRunsOutOfSpaceLeavesNoPartialFile)
 
     if (!outcome.skipped.empty())
         GTEST_SKIP() << outcome.skipped;
-    EXPECT_EQ(outcome.result, ZipExtractor::NoSpace) << outcome.error;
+    EXPECT_EQ(outcome.result, UnzipStatus::NoSpace) << outcome.error;
     EXPECT_EQ(outcome.listing, "") << "the partial file is removed";
     EXPECT_NE(outcome.error.find("Brak miejsca na dysku"), std::string::npos) << outcome.error;
     EXPECT_NE(outcome.error.find("2,0 MiB (2097152 B)"), std::string::npos) << outcome.error;
@@ -244,7 +241,7 @@ TEST_F(ZipSpaceTest, ASmallFileSystemRefusesALargeMemberAtOnce)
 
     if (!outcome.skipped.empty())
         GTEST_SKIP() << outcome.skipped;
-    EXPECT_EQ(outcome.result, ZipExtractor::NoSpace) << outcome.error;
+    EXPECT_EQ(outcome.result, UnzipStatus::NoSpace) << outcome.error;
     EXPECT_EQ(outcome.listing, "");
     EXPECT_NE(outcome.error.find("wolne jest 1,0 MiB (1048576 B)"), std::string::npos) << outcome.error;
 }

@@ -1,4 +1,7 @@
 #include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "run_error.h"
 #include "run_fixture.h"
@@ -115,7 +118,26 @@ TEST_F(BackupAndRollback, AMoveThatFailsDuringTheRollbackReachesTheCaller)
         EXPECT_NE(text, "Aktualizacja nieudana") << "a rollback that failed reported as completed";
 }
 
-class HostileArchive : public RunFixture, public ::testing::WithParamInterface<const char*> {};
+// An archive of A.DLL that must not be unpacked: what it is, and its members.
+struct HostileCase {
+    const char* name;
+    std::vector<test::ZipMember> members;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const HostileCase kHostileArchives[] = {
+    {"TwoFoldersUp", {{"../../escaped.dll", "evil"}}},
+    {"IntoTheProgramFolder", {{"../a.dll", "evil"}}},
+    {"AbsolutePath", {{"/tmp/escaped.dll", "evil"}}},
+    {"TwoMembers", {{"a.dll", "evil"}, {"b.dll", "evil"}}},
+    {"SymbolicLink", {{"a.dll", "../../a.dll", 0120777}}},
+};
+
+class HostileArchive : public RunFixture, public ::testing::WithParamInterface<HostileCase> {};
 
 TEST_P(HostileArchive, IsRefusedWithoutWritingOutsideTheStagingFolder)
 {
@@ -123,20 +145,7 @@ TEST_P(HostileArchive, IsRefusedWithoutWritingOutsideTheStagingFolder)
     writeLocal("a.dll", "old a");
     publish("a.dll", "new a");
     writeManifest();
-    test::ZipMember evil(GetParam(), "evil");
-    std::vector<test::ZipMember> members = {evil};
-    if (std::string(GetParam()) == "a.dll") {  // two members
-        test::ZipMember second = evil;
-        second.name = "b.dll";
-        members.push_back(second);
-    }
-    if (std::string(GetParam()) == "link") {
-        evil.name = "a.dll";
-        evil.data = "../../a.dll";
-        evil.unixMode = 0120777;
-        members = {evil};
-    }
-    test::writeZip(server_ + "/qv_1/a.dll.zip", members);
+    test::writeZip(server_ + "/qv_1/a.dll.zip", GetParam().members);
     const auto before = snapshot({"upd"});
 
     EXPECT_EQ(runUpdate(), RunOutcome::Refused);
@@ -147,8 +156,8 @@ TEST_P(HostileArchive, IsRefusedWithoutWritingOutsideTheStagingFolder)
     EXPECT_FALSE(std::filesystem::exists(root_ + "/escaped.dll"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Members, HostileArchive,
-                         ::testing::Values("../../escaped.dll", "../a.dll", "/tmp/escaped.dll", "a.dll", "link"));
+INSTANTIATE_TEST_SUITE_P(Members, HostileArchive, ::testing::ValuesIn(kHostileArchives),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace updater::testing

@@ -19,24 +19,12 @@ namespace updater::testing {
 
 RunFixture::RunFixture()
 {
-    // Lower case only: the archive commands arrive lower-cased and the stand-in
-    // server writes to the path as sent.
-    static int runs = 0;
-    root_ = "/tmp/update-run-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
-    fs::remove_all(root_);
-    program_ = root_ + "/prog";
-    server_ = root_ + "/server";
     fs::create_directories(program_);
     fs::create_directories(server_ + "/qv_1");
     transfer_ = FolderTransfer(server_);
-    transfer_.resolveLocal = [this](const std::string& path) { return disk_.resolve(path); };
 }
 
-RunFixture::~RunFixture()
-{
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-}
+RunFixture::~RunFixture() = default;
 
 void RunFixture::writeLocal(const std::string& name, const std::string& data, std::time_t mtime)
 {

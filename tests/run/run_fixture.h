@@ -17,6 +17,7 @@
 #include "recording_window.h"
 #include "release_crypto.h"
 #include "release_trust.h"
+#include "temp_folder.h"
 #include "unflushed_record_files.h"
 #include "update_run.h"
 #include "zip_extractor.h"
@@ -58,9 +59,12 @@ public:
     static constexpr std::time_t kOldTime = 1110200709;  // 2005-03-07, around 14:05
     static constexpr std::time_t kNewTime = 1262347509;  // 2010-01-01, around 12:05
 
-    std::string root_;
-    std::string program_;
-    std::string server_;
+    // Lower case only: the archive commands arrive lower-cased, and the tests
+    // compare them with paths below this folder.
+    test::TempFolder folder_{"update-run", "/tmp"};
+    std::string root_ = folder_.root();
+    std::string program_ = root_ + "/prog";
+    std::string server_ = root_ + "/server";
     std::vector<std::string> manifest_;
 
     LocalFileSystem disk_;

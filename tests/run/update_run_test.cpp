@@ -63,9 +63,9 @@ TEST_F(UpdateRunTest, SendsTheManifestFetchAsWrittenAndArchiveFetchesInLowerCase
 
     const std::vector<std::string> expected = {
         "GET qv_1/info.dat \"" + program_ + "/upd/info.dat\"",
-        "get qv_1/klient.exe.zip \"" + program_ + "/upd/klient.exe.zip\"",
-        "get qv_1/a.dll.zip \"" + program_ + "/upd/a.dll.zip\"",
-        "get qv_1/dane\\nowy.dat.zip \"" + program_ + "/upd/dane/nowy.dat.zip\"",
+        "GET qv_1/klient.exe.zip \"" + program_ + "/upd/klient.exe.zip\"",
+        "GET qv_1/a.dll.zip \"" + program_ + "/upd/a.dll.zip\"",
+        "GET qv_1/dane/nowy.dat.zip \"" + program_ + "/upd/DANE/nowy.dat.zip\"",
     };
     EXPECT_EQ(transfer_.commands, expected);
     EXPECT_EQ(transfer_.clears, 4);
@@ -147,8 +147,8 @@ TEST_F(UpdateRunTest, SelectsMissingAndDifferingFilesOnly)
     std::vector<std::string> fetched;
     for (const auto& c : transfer_.commands)
         fetched.push_back(c.substr(0, c.find(' ', 4)));
-    const std::vector<std::string> expected = {"GET qv_1/info.dat", "get qv_1/newer.dat.zip",
-                                               "get qv_1/same.dat.zip", "get qv_1/missing.dat.zip"};
+    const std::vector<std::string> expected = {"GET qv_1/info.dat", "GET qv_1/newer.dat.zip",
+                                               "GET qv_1/same.dat.zip", "GET qv_1/missing.dat.zip"};
     EXPECT_EQ(fetched, expected);
 }
 
@@ -182,8 +182,8 @@ TEST_F(UpdateRunTest, ACheckReportsTheSelectionAndChangesNothing)
 
     EXPECT_EQ(check.run(), RunOutcome::UpdateWaiting);
 
-    ASSERT_EQ(check.selection().count(), 3);
-    const SelectedFile& client = check.selection()[0];
+    ASSERT_EQ(check.selection().size(), 3u);
+    const UpdateEntry& client = check.selection()[0];
     EXPECT_EQ(client.name, "KLIENT.EXE");
     EXPECT_FALSE(client.missing);
     EXPECT_EQ(client.localVersion, "6.1.0.25");
@@ -201,7 +201,7 @@ TEST_F(UpdateRunTest, ACheckReportsTheSelectionAndChangesNothing)
     ASSERT_EQ(runUpdate(), RunOutcome::Completed);
     UpdateRun again(services(), program_, UpdateRun::Mode::CheckOnly);
     EXPECT_EQ(again.run(), RunOutcome::UpToDate);
-    EXPECT_EQ(again.selection().count(), 0);
+    EXPECT_EQ(again.selection().size(), 0u);
 }
 
 // A manifest name holding "*" or "?" names no file a Windows release could

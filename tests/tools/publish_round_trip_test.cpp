@@ -168,9 +168,8 @@ TEST_F(PublishedRelease, EachArchiveExtractsToTheSameFileTimeAndPermissions)
         fs::create_directories(client);
 
         ZipExtractor unzip;
-        unzip.setArchiveName((release() / archivePath(file.path)).string());
-        unzip.setExtractTo(client.string() + "/");
-        ASSERT_EQ(unzip.extract(), 1) << unzip.lastError();
+        const UnzipResult result = unzip.extract((release() / archivePath(file.path)).string(), client.string() + "/");
+        ASSERT_TRUE(result.extracted()) << result.message;
 
         const fs::path original = source_ / memberName(file.path);
         const fs::path extracted = client / memberName(file.path);
@@ -274,9 +273,8 @@ TEST_F(PublishedRelease, RepublishingReplacesWhatChangedAndKeepsOldArchives)
 
     ZipExtractor unzip;
     fs::create_directories(root_ / "client");
-    unzip.setArchiveName((release() / "klient.exe.zip").string());
-    unzip.setExtractTo((root_ / "client").string());
-    ASSERT_EQ(unzip.extract(), 1) << unzip.lastError();
+    const UnzipResult result = unzip.extract((release() / "klient.exe.zip").string(), (root_ / "client").string());
+    ASSERT_TRUE(result.extracted()) << result.message;
     EXPECT_EQ(readBytes(root_ / "client" / "KLIENT.EXE"), readBytes(source_ / "KLIENT.EXE"));
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "temp_folder.h"
 
 namespace updater::test {
 
@@ -93,9 +94,6 @@ class ReleaseFolders : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/mkrelease-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
         source_ = root_ / "source";
         out_ = root_ / "out";
         fs::create_directories(source_);
@@ -113,8 +111,8 @@ protected:
             ::unsetenv("TZ");
         ::tzset();
         std::error_code ignored;
+        // A test may have taken the permissions away: the folder must go all the same.
         fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(root_, ignored);
     }
 
     // Writes a release file with the given permission bits and time.
@@ -131,7 +129,8 @@ protected:
 
     fs::path release() const { return out_ / "qv_1"; }
 
-    fs::path root_;
+    test::TempFolder temp_{"mkrelease-test", "/tmp"};
+    fs::path root_ = temp_.root();
     fs::path source_;
     fs::path out_;
 

@@ -110,8 +110,8 @@ TEST_F(SignedRelease, TheStatementVouchesForEveryFilePublished)
     EXPECT_EQ(expected.size(), 4u) << "info.dat and three archives";
     EXPECT_EQ(statement.statement().files, expected);
     // The names a client asks for are the ones the statement gives.
-    EXPECT_EQ(statedSize(statement, archiveStatementPath("DATA\\X.DAT")), expected.at("data/x.dat.zip").size);
-    EXPECT_NO_THROW(statedSize(statement, archiveStatementPath("\xC5\xBB\xC3\x93\xC5\x81W.TXT")));
+    EXPECT_EQ(statedSize(statement, archivePathInRelease("DATA\\X.DAT")), expected.at("data/x.dat.zip").size);
+    EXPECT_NO_THROW(statedSize(statement, archivePathInRelease("\xC5\xBB\xC3\x93\xC5\x81W.TXT")));
 }
 
 TEST_F(SignedRelease, SigningAddsTheStatementAndChangesNothingElse)

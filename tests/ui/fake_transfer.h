@@ -18,9 +18,10 @@ class FakeTransferControl : public TransferControl {
 public:
     explicit FakeTransferControl(CallLog& log) : log_(log) {}
 
-    void execute(const std::string& /*url*/, const std::string& command) override
+    void list(const std::string& remoteFolder) override { log_.push_back("list " + remoteFolder); }
+    void download(const std::string& remoteFile, const std::string& localFile) override
     {
-        log_.push_back("execute " + command);
+        log_.push_back("download " + remoteFile + " " + localFile);
     }
 
     void cancel() override

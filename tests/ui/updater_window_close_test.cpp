@@ -25,7 +25,7 @@ TEST_F(WindowTest, AnulujBeforeOkStopsTheTimerCancelsAndCloses)
 
     EXPECT_THAT(log, ElementsAre("timer interval 0", "cancel",
                                  // the unload
-                                 "release file system", "cancel", "timer off", "unloaded"));
+                                 "cancel", "timer off", "unloaded"));
     EXPECT_EQ(label("lblInfo")->text(), QStringLiteral("Rozłączanie..."));
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(window->isUnloaded());
@@ -44,7 +44,7 @@ TEST_F(WindowTest, AnulujHandlesPendingEventsBeforeClosing)
     button("cmdAnuluj")->click();
 
     EXPECT_THAT(log, ElementsAre("timer interval 0", "cancel", "posted event",
-                                 "release file system", "cancel", "timer off", "unloaded"));
+                                 "cancel", "timer off", "unloaded"));
 }
 
 // The close box, the system menu and Alt+F4 all arrive as a close request from
@@ -55,7 +55,7 @@ TEST_F(WindowTest, CloseCommandUnloadsWithoutAnyText)
     ASSERT_NE(window->windowHandle(), nullptr);
     window->windowHandle()->close();
 
-    EXPECT_THAT(log, ElementsAre("release file system", "cancel", "timer off", "unloaded"));
+    EXPECT_THAT(log, ElementsAre("cancel", "timer off", "unloaded"));
     EXPECT_EQ(label("lblInfo")->text(), QString());
     EXPECT_FALSE(window->isVisible());
 }
@@ -71,7 +71,7 @@ TEST_F(WindowTest, ClosingAgainDoesNotUnloadAgain)
     window->close();
 
     EXPECT_EQ(gone.count(), 1);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "release file system"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "timer off"), 1) << "the unload steps ran again";
 }
 
 RunError settingsMissing()
@@ -99,8 +99,7 @@ TEST_P(LoadFailureTest, FailingLoadShowsBladCancelsAndClosesUnshown)
     EXPECT_EQ(boxes.shown[0].title, "Błąd");
     EXPECT_EQ(boxes.shown[0].text, GetParam().text);
     EXPECT_EQ(boxes.shown[0].parent, nullptr) << "no box over a window never shown";
-    EXPECT_THAT(log, ElementsAre("box Błąd", "cancel", "release file system", "cancel",
-                                 "timer off", "unloaded"));
+    EXPECT_THAT(log, ElementsAre("box Błąd", "cancel", "cancel", "timer off", "unloaded"));
     EXPECT_EQ(gone.count(), 1);
     EXPECT_FALSE(window->isVisible());
 }
@@ -179,7 +178,7 @@ TEST_F(WindowTest, LinesShowPolishTextsAsGiven)
 {
     showLoaded();
     window->setProgressLine("Aktualizuję plik ŻÓŁW.DLL");
-    window->statusLine().setStatusLine("Nawiązuje połączenie");
+    window->setStatusLine("Nawiązuje połączenie");
     EXPECT_EQ(label("lblInfo")->text(), QStringLiteral("Aktualizuję plik ŻÓŁW.DLL"));
     EXPECT_EQ(label("lbStatus")->text(), QStringLiteral("Nawiązuje połączenie"));
 }

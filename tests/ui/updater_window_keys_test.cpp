@@ -32,7 +32,7 @@ TEST_P(KeyTest, KeyPressesTheExpectedButton)
     const KeyCase& c = GetParam();
     showLoaded();
     if (c.okDisabledFirst) {
-        window->okButton().disable();
+        window->disableOk();
     }
     if (c.focusOnAnuluj && !c.okDisabledFirst) {
         press(Qt::Key_Tab);
@@ -87,7 +87,7 @@ TEST_F(WindowTest, DisabledOkCannotBePressedAgain)
     QTest::mouseClick(button("cmdOK"), Qt::LeftButton);
     ASSERT_EQ(ok.count(), 1);
 
-    window->okButton().disable();
+    window->disableOk();
     EXPECT_FALSE(button("cmdOK")->isEnabled());
     QTest::mouseClick(button("cmdOK"), Qt::LeftButton);
     EXPECT_EQ(ok.count(), 1);

@@ -169,7 +169,7 @@ TEST_F(WindowTest, TheStatusLineWrapsAndTheProgressLineIsShortenedInTheMiddle)
         "istnieje albo konto nie ma do niego uprawnień; sprawdź ustawienia serwera i "
         "spróbuj ponownie za kilka minut, a jeśli błąd się powtarza, zgłoś go "
         "administratorowi systemu <b>pilnie</b>";
-    window->statusLine().setStatusLine(longText);
+    window->setStatusLine(longText);
     const std::string longName = "Pobieram plik DANE\\RAPORTY\\2026\\ZESTAWIENIE_KWARTALNE_SPRZEDAZY_KONCOWE.XLSX";
     window->setProgressLine(longName);
     QApplication::processEvents();

@@ -15,14 +15,13 @@
 
 namespace updater::test {
 
-// One updater window over recording fakes. Its unload and the release of the
-// file-system object are written to the same log as the fakes' calls.
+// One updater window over recording fakes. Its unload is written to the same
+// log as the fakes' calls.
 class WindowTest : public ::testing::Test {
 protected:
     WindowTest()
     {
         window = std::make_unique<UpdaterWindow>(control, wait, boxes);
-        window->setFileSystemRelease([this] { log.push_back("release file system"); });
         QObject::connect(window.get(), &UpdaterWindow::unloaded,
                          [this] { log.push_back("unloaded"); });
     }

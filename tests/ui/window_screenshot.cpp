@@ -45,11 +45,11 @@ int main(int argc, char** argv)
     updater::UpdaterWindow window(control, wait, boxes);
     if (!window.load({updater::version::kMajor, updater::version::kMinor, updater::version::kRevision}))
         return 1;
-    window.statusLine().setStatusLine("Otrzymuję odpowiedz");
+    window.setStatusLine("Otrzymuję odpowiedz");
     window.setProgressLine("Pobieram plik KLIENT.EXE");
     window.fileStarted("KLIENT.EXE", 2, 3);
     window.bytesReceived(1'200'000, 3'000'000);
-    window.okButton().disable();
+    window.disableOk();
     window.showCentred();
 
     int status = 0;
@@ -59,7 +59,7 @@ int main(int argc, char** argv)
         if (!save(window, argv[1]))
             status = 1;
         window.downloadsEnded();
-        window.statusLine().setStatusLine("Błąd - 530:Login incorrect.");
+        window.setStatusLine("Błąd - 530:Login incorrect.");
         QTimer* finder = new QTimer(&window);
         QObject::connect(finder, &QTimer::timeout, [&, finder] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

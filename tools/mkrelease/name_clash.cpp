@@ -56,7 +56,7 @@ std::vector<std::string> nameClashes(const std::vector<RelativePath>& paths)
     std::vector<std::string> clashes;
     NameSpace updaterNames;
     NameSpace outputPaths;
-    outputPaths.takeForFile(kManifestFileName, "the manifest");
+    outputPaths.takeForFile(std::string(kManifestFileName), "the manifest");
 
     // Files first, so a folder that clashes with a file is reported whichever
     // of the two comes first in `paths`.
@@ -70,7 +70,7 @@ std::vector<std::string> nameClashes(const std::vector<RelativePath>& paths)
             clashes.push_back(sameName + " and " + who +
                               " are one name to the updater, which upper-cases names (" + upper + ")");
         else if (!sameArchive.empty())
-            clashes.push_back(sameArchive + " and the archive of " + who + " would both be qv_1/" + archive);
+            clashes.push_back(sameArchive + " and the archive of " + who + " would both be " + releasePath(archive));
     }
     std::set<std::string> reportedFolders;
     for (const auto& path : paths) {
@@ -83,8 +83,8 @@ std::vector<std::string> nameClashes(const std::vector<RelativePath>& paths)
         }
         for (const auto& folder : folderPrefixes(archivePath(path), '/')) {
             const std::string holder = outputPaths.takeForFolder(folder, who);
-            if (!holder.empty() && reportedFolders.insert("qv_1/" + folder).second)
-                clashes.push_back("the archive of " + who + " needs qv_1/" + folder + " as a folder, where " +
+            if (!holder.empty() && reportedFolders.insert(releasePath(folder)).second)
+                clashes.push_back("the archive of " + who + " needs " + releasePath(folder) + " as a folder, where " +
                                   holder + " lies");
         }
     }

@@ -3,12 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "release_layout.h"
 #include "release_name.h"
 
 namespace updater {
-
-// The manifest's own name below qv_1, beside the archives.
-inline const std::string kManifestFileName = "info.dat";
 
 // Pairs of release files that would land on the same name, one message each,
 // for paths that each passed nameRefusal:

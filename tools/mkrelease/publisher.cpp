@@ -7,6 +7,7 @@
 #include "name_clash.h"
 #include "output_folder.h"
 #include "publish_error.h"
+#include "release_layout.h"
 #include "release_plan.h"
 #include "release_statement.h"
 #include "run_error.h"
@@ -16,9 +17,6 @@ namespace updater {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kReleaseFolder = "qv_1";
-const std::string kStatementFileName = "info.sig";
 
 // Whether `inner` lies in `outer` or is `outer` itself; both canonical.
 bool liesIn(const fs::path& inner, const fs::path& outer)
@@ -59,7 +57,7 @@ std::string joinedLines(const std::vector<std::string>& lines)
 // every client that installed that release would refuse this one.
 void checkSequenceGoesOn(const fs::path& out, const ReleaseSigning& signing, std::ostream& log)
 {
-    const fs::path published = out / kReleaseFolder / kStatementFileName;
+    const fs::path published = out / releasePath(kStatementFileName);
     const auto previous = publishedSequence(published, log);
     if (previous && signing.sequence < *previous)
         throw PublishError("the release sequence " + std::to_string(signing.sequence) + " is lower than " +
@@ -76,30 +74,30 @@ void publishRelease(const fs::path& source, const fs::path& out, std::ostream& l
     const std::vector<ReleaseEntry> entries = planRelease(realSource);
     const std::string manifest = manifestBytes(entries);
 
-    std::vector<std::string> outputs{kReleaseFolder + "/" + kManifestFileName};
+    std::vector<std::string> outputs{releasePath(kManifestFileName)};
     std::vector<std::string> archives;
     for (const auto& entry : entries) {
-        outputs.push_back(kReleaseFolder + "/" + entry.archive);
+        outputs.push_back(releasePath(entry.archive));
         archives.push_back(entry.archive);
     }
     if (signing != nullptr) {
-        outputs.push_back(kReleaseFolder + "/" + kStatementFileName);
+        outputs.push_back(releasePath(kStatementFileName));
         checkStatementFits(archives);
     }
     if (auto obstacles = outputObstacles(out, outputs); !obstacles.empty())
         throw PublishError(joinedLines(obstacles));
     if (signing != nullptr)
         checkSequenceGoesOn(out, *signing, log);
-    else if (fs::exists(fs::symlink_status(out / kReleaseFolder / kStatementFileName)))
-        log << "mkrelease: warning: " << (out / kReleaseFolder / kStatementFileName).string()
+    else if (fs::exists(fs::symlink_status(out / releasePath(kStatementFileName))))
+        log << "mkrelease: warning: " << (out / releasePath(kStatementFileName)).string()
             << " is left from a signed release and will not match this one: clients with a public key will "
                "refuse it. Publish with --key, or remove that file.\n";
 
     if (entries.empty())
         log << "mkrelease: warning: " << source.string() << " holds no files; the release is empty\n";
-    if (entries.size() > kSelectionCapacity)
+    if (entries.size() > kMaxUpdateEntries)
         log << "mkrelease: warning: the release lists " << entries.size() << " files; a client that lacks more than "
-            << kSelectionCapacity << " of them cannot take the update\n";
+            << kMaxUpdateEntries << " of them cannot take the update\n";
 
     OutputFolder folder(out);
     std::map<std::string, FileFingerprint> stated;
@@ -107,7 +105,7 @@ void publishRelease(const fs::path& source, const fs::path& out, std::ostream& l
     for (std::size_t i = 0; i < total; ++i) {
         const ReleaseEntry& entry = entries[i];
         log << i + 1 << "/" << total << " " << entry.name << "\n" << std::flush;
-        const std::string archive = kReleaseFolder + "/" + entry.archive;
+        const std::string archive = releasePath(entry.archive);
         try {
             const std::string written = folder.pinnedPath(archive);
             writeArchive(written, {entry.location.string(), entry.member, entry.permissions, entry.modified});
@@ -123,10 +121,10 @@ void publishRelease(const fs::path& source, const fs::path& out, std::ostream& l
     // The statement is in place before info.dat: whoever reads the new
     // manifest finds the statement that covers it.
     if (signing != nullptr) {
-        stated[std::string(kManifestStatementPath)] = FileFingerprint{manifest.size(), sha256Of(manifest)};
-        folder.writeFile(kReleaseFolder + "/" + kStatementFileName, signedStatement(*signing, stated));
+        stated[std::string(kManifestFileName)] = FileFingerprint{manifest.size(), sha256Of(manifest)};
+        folder.writeFile(releasePath(kStatementFileName), signedStatement(*signing, stated));
     }
-    folder.writeFile(kReleaseFolder + "/" + kManifestFileName, manifest);
+    folder.writeFile(releasePath(kManifestFileName), manifest);
 }
 
 }  // namespace updater

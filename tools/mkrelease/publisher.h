@@ -7,10 +7,6 @@
 
 namespace updater {
 
-// The most files a client can lack and still take an update: its selection
-// list has 101 places.
-constexpr std::size_t kSelectionCapacity = 101;
-
 // Publishes every regular file below `source` for the update server:
 // `out`/qv_1/info.dat and one archive per file below qv_1, named by the file's
 // path in lower case plus ".zip" ("qv_1/data/x.dat.zip"). With `signing`, also

@@ -3,7 +3,8 @@
 #include <cstdio>
 
 #include "cp1250.h"
-#include "manifest_line.h"
+#include "name_rules.h"
+#include "release_layout.h"
 #include "text_case.h"
 #include "utf8.h"
 
@@ -12,7 +13,6 @@ namespace {
 
 // The longest name one folder entry may have on the servers we publish to.
 constexpr std::size_t kMaxEntryBytes = 255;
-const std::string kArchiveSuffix = ".zip";
 
 std::string joined(const RelativePath& path, char separator)
 {
@@ -23,11 +23,6 @@ std::string joined(const RelativePath& path, char separator)
         out += component;
     }
     return out;
-}
-
-bool isControl(char32_t c)
-{
-    return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F);
 }
 
 // The first reason a single folder or file name cannot be published.
@@ -42,7 +37,7 @@ std::optional<std::string> componentRefusal(const std::string& component)
             return "is not valid UTF-8";
         if (c == '\r' || c == '\n')
             return "holds a line break, which would split its manifest line";
-        if (isControl(c))
+        if (isControlCharacter(c))
             return "holds a control character";
         if (c == '|')
             return "holds \"|\", the separator of the manifest's fields";
@@ -72,7 +67,7 @@ std::string memberName(const RelativePath& path)
 
 std::string archivePath(const RelativePath& path)
 {
-    return toLower(toUpper(memberName(path))) + kArchiveSuffix;
+    return archiveName(toLower(toUpper(memberName(path))));
 }
 
 std::optional<std::string> nameRefusal(const RelativePath& path)
@@ -108,7 +103,7 @@ std::string printableName(const RelativePath& path)
     while (offset < name.size()) {
         const std::size_t start = offset;
         char32_t c = 0;
-        if (utf8::decode(name, offset, c) && !isControl(c)) {
+        if (utf8::decode(name, offset, c) && !isControlCharacter(c)) {
             out.append(name, start, offset - start);
             continue;
         }

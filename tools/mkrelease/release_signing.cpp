@@ -33,7 +33,7 @@ void checkStatementFits(const std::vector<std::string>& archives)
     // The largest statement these files could give: every size at its bound.
     ReleaseStatement widest;
     widest.sequence = kMaxReleaseSequence;
-    widest.files[std::string(kManifestStatementPath)] = FileFingerprint{kMaxStatedFileSize, {}};
+    widest.files[std::string(kManifestFileName)] = FileFingerprint{kMaxStatedFileSize, {}};
     for (const auto& archive : archives)
         widest.files[archive] = FileFingerprint{kMaxStatedFileSize, {}};
     try {

@@ -5,24 +5,20 @@
 
 namespace updater::testing {
 
-void FolderTransfer::execute(const std::string& url, const std::string& command)
+void FolderTransfer::list(const std::string& remoteFolder)
 {
-    (void)url;
-    commands.push_back(command);
+    commands.push_back("DIR " + remoteFolder);
+    overLimit_ = false;
+    limit_ = -1;
+}
+
+void FolderTransfer::download(const std::string& remoteFile, const std::string& localFile)
+{
+    commands.push_back("GET " + remoteFile + " \"" + localFile + "\"");
     overLimit_ = false;
     const std::int64_t limit = std::exchange(limit_, -1);
-    if (command.size() < 4 || (command.compare(0, 4, "GET ") != 0 && command.compare(0, 4, "get ") != 0))
-        return;
     limits.push_back(limit);
-    const auto quote = command.find('"');
-    std::string remote = command.substr(4, quote - 5);
-    for (char& c : remote)
-        if (c == '\\')
-            c = '/';
-    std::string local = command.substr(quote + 1, command.rfind('"') - quote - 1);
-    if (resolveLocal)
-        local = resolveLocal(local);
-    const std::filesystem::path source = std::filesystem::path(serverRoot_) / remote;
+    const std::filesystem::path source = std::filesystem::path(serverRoot_) / remoteFile;
     std::error_code error;
     if (!std::filesystem::is_regular_file(source, error))
         return;
@@ -30,7 +26,7 @@ void FolderTransfer::execute(const std::string& url, const std::string& command)
         overLimit_ = true;
         return;
     }
-    std::filesystem::copy_file(source, local, std::filesystem::copy_options::overwrite_existing, error);
+    std::filesystem::copy_file(source, localFile, std::filesystem::copy_options::overwrite_existing, error);
 }
 
 }  // namespace updater::testing

@@ -12,15 +12,17 @@ namespace updater::testing {
 // A transfer control and wait that serve a local folder as the server: a GET
 // copies `serverRoot/<remote>` to the local path when it exists (the remote
 // name as sent, so case matters as on a real server) and stores nothing
-// otherwise. Records every command and timer change.
+// otherwise. Records every request, as "DIR <folder>" or "GET <remote>
+// \"<local>\"", and every timer change.
 class FolderTransfer : public TransferControl, public TransferWait {
 public:
     explicit FolderTransfer(std::string serverRoot) : serverRoot_(std::move(serverRoot)) {}
 
-    void execute(const std::string& url, const std::string& command) override;
+    void list(const std::string& remoteFolder) override;
+    void download(const std::string& remoteFile, const std::string& localFile) override;
     void cancel() override { ++cancels; }
     bool stillExecuting() const override { return false; }
-    // A GET of a file larger than the limit stores nothing, as the real
+    // A download of a file larger than the limit stores nothing, as the real
     // control stops it.
     void setDownloadLimit(std::int64_t maxBytes) override { limit_ = maxBytes; }
     bool endedOverLimit() const override { return overLimit_; }
@@ -30,10 +32,6 @@ public:
     void setTimerInterval(int milliseconds) override { timerInterval = milliseconds; }
     void setTimerEnabled(bool enabled) override { timerEnabled = enabled; }
 
-    // Maps the local path as sent onto the folder as it is on disk (the
-    // archive commands arrive lower-cased); as sent when empty.
-    std::function<std::string(const std::string&)> resolveLocal;
-
     std::vector<std::string> commands;
     int cancels = 0;
     int clears = 0;
@@ -41,7 +39,7 @@ public:
     int timerInterval = 5;
     bool timerEnabled = true;
 
-    std::vector<std::int64_t> limits;  // the cap of each GET, -1 for none
+    std::vector<std::int64_t> limits;  // the cap of each download, -1 for none
 
 private:
     std::string serverRoot_;

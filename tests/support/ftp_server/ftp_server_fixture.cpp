@@ -90,10 +90,6 @@ std::string FtpServerFixture::scriptPath()
 
 FtpServerFixture::FtpServerFixture(FtpServerOptions options) : options_(std::move(options))
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ftp-server-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
-    root_ = pattern;
     home_ = root_ + "/home";
     loginLog_ = root_ + "/logins.log";
     std::filesystem::create_directory(home_);
@@ -132,7 +128,6 @@ FtpServerFixture::FtpServerFixture(FtpServerOptions options) : options_(std::mov
     if (port_ <= 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
-        std::filesystem::remove_all(root_);
         throw std::runtime_error("the test FTP server did not start (it printed \"" + line + "\")");
     }
 }
@@ -143,8 +138,6 @@ FtpServerFixture::~FtpServerFixture()
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
 }
 
 void FtpServerFixture::putFile(const std::string& relativePath, const std::string& content) const

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "temp_folder.h"
+
 namespace updater::testing {
 
 // How the test FTP server runs.
@@ -58,7 +60,8 @@ public:
 private:
     FtpServerOptions options_;
     std::string host_ = "127.0.0.1";
-    std::string root_;
+    test::TempFolder folder_{"ftp-server"};  // goes after the server has stopped
+    std::string root_ = folder_.root();
     std::string home_;
     std::string loginLog_;
     std::string certificate_;

@@ -66,10 +66,6 @@ std::string VsftpdServer::unavailableReason()
 
 VsftpdServer::VsftpdServer(VsftpdOptions options) : options_(std::move(options))
 {
-    std::string pattern = (fs::temp_directory_path() / "vsftpd-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
-    root_ = pattern;
     try {
         // The account's sessions must pass through to its home.
         chmod(root_.c_str(), 0711);
@@ -95,7 +91,6 @@ VsftpdServer::VsftpdServer(VsftpdOptions options) : options_(std::move(options))
     } catch (...) {
         stop();
         account_.reset();
-        fs::remove_all(root_);
         throw;
     }
 }
@@ -104,8 +99,6 @@ VsftpdServer::~VsftpdServer()
 {
     stop();
     account_.reset();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
 }
 
 void VsftpdServer::writeConfiguration(int port) const

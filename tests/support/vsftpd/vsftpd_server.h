@@ -4,6 +4,7 @@
 #include <string>
 
 #include "local_account.h"
+#include "temp_folder.h"
 
 namespace updater::testing {
 
@@ -59,7 +60,8 @@ private:
     void stop();
 
     VsftpdOptions options_;
-    std::string root_;
+    test::TempFolder folder_{"vsftpd"};  // goes after the server and the account
+    std::string root_ = folder_.root();
     std::string home_;
     std::string configuration_;
     std::string logFile_;

@@ -1,8 +1,10 @@
 #pragma once
 
-#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,16 +14,31 @@
 
 namespace updater::test {
 
-// A fresh folder under the system's temporary folder, removed with all it
-// holds when the object goes. Paths are given relative to it.
+// A fresh folder for one test, removed with all it holds when the object
+// goes. Its name is `prefix`, the process id and a number
+// ("<base>/run-1234-1"): no capital letter comes in that the prefix and the
+// base do not bring, so a test can compare a path that the code under test
+// lower-cases. Paths are given relative to it.
 class TempFolder {
 public:
-    TempFolder()
+    // Makes the folder under `base` (the system's temporary folder unless
+    // given). Throws std::runtime_error when it cannot be made.
+    explicit TempFolder(const std::string& prefix = "updater-test",
+                        const std::filesystem::path& base = std::filesystem::temp_directory_path())
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "platform-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot make a temporary folder");
-        root_ = pattern;
+        static int made = 0;
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            const std::string candidate =
+                (base / (prefix + "-" + std::to_string(getpid()) + "-" + std::to_string(++made))).string();
+            if (mkdir(candidate.c_str(), 0700) == 0) {
+                root_ = candidate;
+                return;
+            }
+            // A folder left by an earlier process of the same id: take the next number.
+            if (errno != EEXIST)
+                throw std::runtime_error("cannot make " + candidate + ": " + std::strerror(errno));
+        }
+        throw std::runtime_error("cannot make a temporary folder under " + base.string());
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
