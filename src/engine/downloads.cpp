@@ -71,6 +71,10 @@ void downloadArchives(RunState& run)
         // a folder of the staging folder keeps its own spelling.
         const std::string archive = archivePathInRelease(name);
         entry.archivePath = run.io.files.resolve(RunPaths::join(run.paths.staging, archive));
+        // The emptying of the staging folder does not reach its sub-folders:
+        // an archive an earlier run left there must not pass for this one.
+        if (run.io.files.exists(entry.archivePath))
+            run.io.actions.deleteFile(entry.archivePath);
         run.io.wait.clearDone();
         run.io.transfer.download(releasePath(archive), entry.archivePath);
         run.io.wait.waitForTransfer();

@@ -96,6 +96,15 @@ const ExitCase kExits[] = {
          t.writeManifest();
      },
      "Błąd pobrania pliku A.DLL", "Aktualizacja oprogramowania", RunOutcome::Refused},
+    {"archive missing on the server, an older one left in a sub-folder of the staging folder",
+     [](RunFixture& f) {
+         RunFixture& t = f;
+         client(f, "6.1.0.25");
+         t.writeLocal("upd/dane/a.dll.zip", "PK\x03\x04 left by an earlier run");
+         t.addManifestLine("dane\\a.dll|||5808");
+         t.writeManifest();
+     },
+     "Błąd pobrania pliku DANE\\A.DLL", "Aktualizacja oprogramowania", RunOutcome::Refused},
     {"damaged archive",
      [](RunFixture& f) {
          RunFixture& t = f;
