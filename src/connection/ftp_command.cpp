@@ -104,8 +104,6 @@ FtpCommand checkedFtpCommand(FtpCommand command)
     const std::string text = formatFtpCommand(command);
     if (holdsControlByte(text))
         badCommand(text, "znak sterujący");
-    if (command.localPath.find('"') != std::string::npos)
-        badCommand(text, "cudzysłów w ścieżce lokalnej");
     command.remotePath = withForwardSlashes(command.remotePath);
     checkParts(command, text);
     return command;

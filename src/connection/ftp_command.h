@@ -28,7 +28,8 @@ std::string formatFtpCommand(const FtpCommand& command);
 
 // A command built from its parts, checked as parseFtpCommand checks a text
 // (no control character; a GET names a remote file and a local path), its
-// remote path with "\" turned into "/". Throws RunError(TransferFailed)
+// remote path with "\" turned into "/". Its local path needs no quoting, so
+// it may hold a double quotation mark. Throws RunError(TransferFailed)
 // naming the command's text.
 FtpCommand checkedFtpCommand(FtpCommand command);
 

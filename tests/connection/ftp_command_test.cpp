@@ -77,13 +77,15 @@ TEST(CheckedFtpCommand, NormalisesTheRemotePathAndRejectsWhatATextWouldNotPass)
     EXPECT_EQ(formatFtpCommand(get), "GET qv_1/dane/x.dat.zip \"/p/upd/DANE/x.dat.zip\"");
     EXPECT_EQ(parseFtpCommand(formatFtpCommand(get)).localPath, get.localPath);
     EXPECT_EQ(checkedFtpCommand({FtpCommand::Verb::Dir, "qv_1/", ""}).remotePath, "qv_1/");
+    EXPECT_EQ(checkedFtpCommand({FtpCommand::Verb::Get, "qv_1/a.zip", "/home/jan/\"Mój\" program/upd/a.zip"}).localPath,
+              "/home/jan/\"Mój\" program/upd/a.zip")
+        << "a folder named with quotation marks is a folder like any other";
 
     const std::vector<FtpCommand> rejected = {
         {FtpCommand::Verb::Get, "", "/p/a"},
         {FtpCommand::Verb::Get, "qv_1/", "/p/a"},
         {FtpCommand::Verb::Get, "qv_1/a.zip", ""},
         {FtpCommand::Verb::Get, "qv_1/a\r\nDELE b", "/p/a"},
-        {FtpCommand::Verb::Get, "qv_1/a.zip", "/p/a\"b"},
         {FtpCommand::Verb::Dir, "qv_1/\r\nDELE x", ""},
     };
     for (const FtpCommand& command : rejected) {

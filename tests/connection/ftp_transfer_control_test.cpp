@@ -66,18 +66,20 @@ TEST_F(PlainServer, ReplacesAnExistingFileUnderItsOwnName)
 // takes it exactly, with no look-up of other spellings.
 TEST_F(PlainServer, ADownloadRequestStoresAtTheExactLocalPath)
 {
-    std::filesystem::create_directory(local_ + "/Prog");
-    control_.setProgramFolder(local_ + "/Prog");
+    // A quotation mark in a folder's name needs no quoting in a request.
+    const std::string program = local_ + "/Prog \"1\"";
+    std::filesystem::create_directory(program);
+    control_.setProgramFolder(program);
     const auto download = [this](const std::string& localFile) {
         states_.clear();
         control_.download("qv_1/info.dat", localFile);
         EXPECT_TRUE(waitUntil([this] { return ended(); })) << "no end of the download into " << localFile;
         return states_.back();
     };
-    EXPECT_EQ(download(local_ + "/Prog/info.dat"), 12);
-    EXPECT_EQ(readFile(local_ + "/Prog/info.dat"), "KLIENT.EXE|6.1.0.25|2024-01-01|123\r\n");
-    EXPECT_EQ(download(local_ + "/prog/info.dat"), 11) << "a folder spelt otherwise was looked up";
-    EXPECT_FALSE(std::filesystem::exists(local_ + "/prog"));
+    EXPECT_EQ(download(program + "/info.dat"), 12);
+    EXPECT_EQ(readFile(program + "/info.dat"), "KLIENT.EXE|6.1.0.25|2024-01-01|123\r\n");
+    EXPECT_EQ(download(local_ + "/prog \"1\"/info.dat"), 11) << "a folder spelt otherwise was looked up";
+    EXPECT_FALSE(std::filesystem::exists(local_ + "/prog \"1\""));
 }
 
 TEST_F(PlainServer, AMissingRemoteFileEndsInTheErrorStateAndStoresNothing)
