@@ -19,182 +19,26 @@
 #include "case_lookup.h"
 #include "file_descriptor.h"
 #include "name_rules.h"
+#include "zip_archive.h"
 
 namespace updater {
 
 namespace {
 
-// Ends an extraction with a result and a reason.
-struct Failure {
-    UnzipStatus status;
-    std::string reason;
-};
-
-Failure systemFailure(UnzipStatus status, const std::string& what, int error)
-{
-    return {status, what + ": " + std::strerror(error)};
-}
+using ziplib::Archive;
+using ziplib::checkedPermissions;
+using ziplib::Failure;
+using ziplib::MemberReader;
+using ziplib::modificationTime;
+using ziplib::systemFailure;
 
 // A write that found the disk full; the reading loop adds the sizes.
 struct DiskFull {
     int error;
 };
 
-class ZipError {
-public:
-    ZipError() { zip_error_init(&error_); }
-    ~ZipError() { zip_error_fini(&error_); }
-    ZipError(const ZipError&) = delete;
-    ZipError& operator=(const ZipError&) = delete;
-    zip_error_t* get() { return &error_; }
-    std::string text() { return zip_error_strerror(&error_); }
-
-private:
-    zip_error_t error_;
-};
-
-// libzip reads a member's data a few KiB at a time; through a larger stdio
-// buffer than the C library's own (one page) most reads are served from
-// memory instead of costing a system call each.
-constexpr std::size_t kArchiveBufferBytes = 64 * 1024;
 // Unpacked data is written in pieces of this size.
 constexpr std::size_t kWriteBlockBytes = 64 * 1024;
-
-// An archive opened read-only; discarded unless closed explicitly.
-class Archive {
-public:
-    explicit Archive(const std::string& path) : buffer_(std::make_unique_for_overwrite<char[]>(kArchiveBufferBytes))
-    {
-        FILE* file = std::fopen(path.c_str(), "rbe");
-        if (file == nullptr)
-            throw systemFailure(UnzipStatus::CannotOpen, path, errno);
-        // The buffer is ours: given none, the C library would keep its own
-        // small one whatever size is asked for.
-        std::setvbuf(file, buffer_.get(), _IOFBF, kArchiveBufferBytes);
-        ZipError error;
-        // The source owns the file from here on and closes it when freed.
-        zip_source_t* source = zip_source_filep_create(file, 0, -1, error.get());
-        if (source == nullptr) {
-            std::fclose(file);
-            throw Failure{UnzipStatus::CannotOpen, path + ": " + error.text()};
-        }
-        // Consistency checks catch a truncated or patched central directory
-        // before any data is read.
-        zip_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, error.get());
-        if (zip_ == nullptr) {
-            zip_source_free(source);
-            throw Failure{UnzipStatus::CannotOpen, path + ": " + error.text()};
-        }
-    }
-    Archive(const Archive&) = delete;
-    Archive& operator=(const Archive&) = delete;
-    ~Archive()
-    {
-        if (zip_ != nullptr)
-            zip_discard(zip_);
-    }
-
-    zip_t* get() const { return zip_; }
-    std::string errorText() const { return zip_strerror(zip_); }
-
-    void close()
-    {
-        if (zip_close(zip_) != 0)
-            throw Failure{UnzipStatus::CannotOpen, "closing the archive: " + errorText()};
-        zip_ = nullptr;
-    }
-
-private:
-    std::unique_ptr<char[]> buffer_;  // the file's stdio buffer: outlives zip_
-    zip_t* zip_ = nullptr;
-};
-
-// One member opened for reading; closed (and its CRC result collected) by
-// finish(), else discarded.
-class MemberReader {
-public:
-    explicit MemberReader(const Archive& archive)
-    {
-        file_ = zip_fopen_index(archive.get(), 0, 0);
-        if (file_ == nullptr)
-            throw Failure{UnzipStatus::BadData, "opening the member: " + archive.errorText()};
-    }
-    MemberReader(const MemberReader&) = delete;
-    MemberReader& operator=(const MemberReader&) = delete;
-    ~MemberReader()
-    {
-        if (file_ != nullptr)
-            zip_fclose(file_);
-    }
-
-    // Bytes read, 0 at the end once the CRC has been checked.
-    std::size_t read(char* buffer, std::size_t size)
-    {
-        const zip_int64_t got = zip_fread(file_, buffer, size);
-        if (got < 0)
-            throw Failure{UnzipStatus::BadData, std::string("reading the member: ") + zip_file_strerror(file_)};
-        return static_cast<std::size_t>(got);
-    }
-
-    void finish()
-    {
-        const int error = zip_fclose(std::exchange(file_, nullptr));
-        if (error != 0) {
-            ZipError text;
-            zip_error_set(text.get(), error, 0);
-            throw Failure{UnzipStatus::BadData, "closing the member: " + text.text()};
-        }
-    }
-
-private:
-    zip_file_t* file_ = nullptr;
-};
-
-
-// The member's permission bits as recorded by a Unix archiver, after making
-// sure it is a plain file; nothing when no bits are recorded.
-std::optional<mode_t> checkedPermissions(const Archive& archive, const std::string& name)
-{
-    if (isSeparator(name.back()))
-        throw Failure{UnzipStatus::NotRegularFile, name + ": a folder"};
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive.get(), 0, 0, &system, &attributes) != 0)
-        throw Failure{UnzipStatus::CannotOpen, "reading the attributes: " + archive.errorText()};
-    // The low byte holds the MS-DOS attributes whatever the system.
-    constexpr zip_uint32_t dosDirectory = 0x10;
-    if (attributes & dosDirectory)
-        throw Failure{UnzipStatus::NotRegularFile, name + ": a folder"};
-    if (system != ZIP_OPSYS_UNIX)
-        return std::nullopt;
-    const mode_t mode = static_cast<mode_t>(attributes >> 16);
-    const mode_t type = mode & S_IFMT;
-    if (type != 0 && type != S_IFREG)
-        throw Failure{UnzipStatus::NotRegularFile, name + ": not a regular file"};
-    if ((mode & 0777) == 0)
-        return std::nullopt;
-    return mode & 0777;
-}
-
-// The modification time: the extended timestamp (0x5455) when it carries
-// one, otherwise the DOS time libzip reports.
-std::optional<std::time_t> modificationTime(const Archive& archive, const zip_stat_t& stat)
-{
-    constexpr zip_uint16_t extendedTimestamp = 0x5455;
-    for (const zip_flags_t where : {ZIP_FL_LOCAL, ZIP_FL_CENTRAL}) {
-        zip_uint16_t length = 0;
-        const zip_uint8_t* field =
-            zip_file_extra_field_get_by_id(archive.get(), 0, extendedTimestamp, 0, &length, where);
-        if (field != nullptr && length >= 5 && (field[0] & 1) != 0) {
-            const std::uint32_t seconds = std::uint32_t(field[1]) | std::uint32_t(field[2]) << 8 |
-                                          std::uint32_t(field[3]) << 16 | std::uint32_t(field[4]) << 24;
-            return static_cast<std::time_t>(seconds);
-        }
-    }
-    if (stat.valid & ZIP_STAT_MTIME)
-        return stat.mtime;
-    return std::nullopt;
-}
 
 // A temporary file in the target folder, removed unless renamed into place.
 class StagedFile {
