@@ -10,6 +10,7 @@
 #include "fuzz_support.h"
 #include "manifest_line.h"
 #include "manifest_reader.h"
+#include "name_rules.h"
 #include "run_error.h"
 #include "text_case.h"
 
