@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <set>
 #include <sstream>
 #include <ostream>
@@ -31,6 +30,7 @@
 #include "message_box_service.h"
 #include "pe_fixture.h"
 #include "publisher.h"
+#include "random_bytes.h"
 #include "temp_folder.h"
 #include "window_program.h"
 
@@ -336,10 +336,7 @@ TEST_F(WindowProgramTest, AnulujDuringAnArchiveDownloadLeavesTheProgramFilesAsTh
     FtpServerOptions options;
     options.throttleBytesPerSecond = 32 * 1024;
     const FtpServerFixture server(options);
-    std::mt19937 random(7);
-    std::string big(512 * 1024, '\0');
-    for (char& c : big)
-        c = static_cast<char>(random());
+    const std::string big = test::randomBytes(512 * 1024, 7);
     const std::string release = root_ + "/release";
     fs::create_directories(release);
     test::writePeFile(release + "/klient.exe", {{6, 1, 0, 26}});
@@ -381,10 +378,7 @@ TEST_F(WindowProgramTest, TheTransferBarMovesWithADownloadAndIsHiddenAtTheEnd)
     FtpServerOptions options;
     options.throttleBytesPerSecond = 128 * 1024;
     const FtpServerFixture server(options);
-    std::mt19937 random(11);
-    std::string big(384 * 1024, '\0');
-    for (char& c : big)
-        c = static_cast<char>(random());
+    const std::string big = test::randomBytes(384 * 1024, 11);
     const std::string release = root_ + "/release";
     fs::create_directories(release);
     // The client stays as it is; only the large file is new.

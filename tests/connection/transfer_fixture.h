@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "ftp_server_fixture.h"
 #include "ftp_transfer_control.h"
 #include "qt_wait.h"
+#include "random_bytes.h"
 #include "temp_folder.h"
 
 namespace updater::testing {
@@ -82,14 +82,7 @@ protected:
         return text.str();
     }
 
-    static std::string randomBytes(std::size_t size)
-    {
-        std::mt19937 generator(42);
-        std::string bytes(size, '\0');
-        for (char& byte : bytes)
-            byte = static_cast<char>(generator() & 0xFF);
-        return bytes;
-    }
+    static std::string randomBytes(std::size_t size) { return test::randomBytes(size, 42); }
 
     std::string getCommand(const std::string& remote, const std::string& local) const
     {

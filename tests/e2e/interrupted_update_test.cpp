@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "random_bytes.h"
 
 namespace updater::e2e {
 namespace {
@@ -205,11 +205,7 @@ TEST_F(InterruptedUpdate, ASecondUpdaterOnTheSameFolderIsRefused)
     prepareUsualUpdate();
     writeProgramFile("duzy.bin", "stara wersja");
     // Random bytes do not compress: the archive takes about four seconds.
-    std::mt19937 random(7);
-    std::string big(256 * 1024, '\0');
-    for (char& c : big)
-        c = static_cast<char>(random());
-    writeReleaseFile("duzy.bin", big);
+    writeReleaseFile("duzy.bin", test::randomBytes(256 * 1024, 7));
     testing::FtpServerOptions slow;
     slow.throttleBytesPerSecond = 64 * 1024;
     startServer(slow);

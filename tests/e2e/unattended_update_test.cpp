@@ -8,11 +8,11 @@
 #include <chrono>
 #include <csignal>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "random_bytes.h"
 
 namespace updater::e2e {
 namespace {
@@ -195,11 +195,7 @@ TEST_P(StopSignal, DuringAThrottledDownloadEndsPromptlyAndLosesNothing)
     writeProgramFile("duzy.bin", "stara wersja");
     writeReleaseClient({6, 1, 0, 26});
     // Random bytes do not compress: the archive takes half a minute at this rate.
-    std::mt19937 random(11);
-    std::string big(1024 * 1024, '\0');
-    for (char& c : big)
-        c = static_cast<char>(random());
-    writeReleaseFile("duzy.bin", big);
+    writeReleaseFile("duzy.bin", test::randomBytes(1024 * 1024, 11));
     testing::FtpServerOptions options;
     options.throttleBytesPerSecond = 32 * 1024;
     startServer(options);
