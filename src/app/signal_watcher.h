@@ -12,6 +12,9 @@ namespace updater {
 // command. One instance at a time.
 class SignalWatcher {
 public:
+    // Installs the handlers. Throws std::runtime_error (a Polish text with the
+    // system's reason) when the pipe cannot be made: the signals would
+    // otherwise go unheard.
     explicit SignalWatcher(std::function<void()> onSignal);
     ~SignalWatcher();
     SignalWatcher(const SignalWatcher&) = delete;

@@ -1,0 +1,59 @@
+#include "signal_watcher.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <csignal>
+#include <stdexcept>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace updater {
+namespace {
+
+using ::testing::HasSubstr;
+
+TEST(SignalWatcherTest, TurnsSigtermIntoACallOnTheEventLoop)
+{
+    int calls = 0;
+    SignalWatcher watcher([&calls] { ++calls; });
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    QElapsedTimer clock;
+    clock.start();
+    while (calls == 0 && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(calls, 1);
+}
+
+// With no descriptor left for its pipe, the watcher refuses to start rather
+// than leaving the stop signals without effect.
+TEST(SignalWatcherTest, FailsToStartWhenItsPipeCannotBeMade)
+{
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &previous), 0);
+    std::vector<int> taken;
+    rlimit tight = previous;
+    tight.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    for (int fd = dup(0); fd >= 0; fd = dup(0))
+        taken.push_back(fd);
+
+    try {
+        SignalWatcher watcher([] {});
+        ADD_FAILURE() << "expected the watcher to refuse to start";
+    } catch (const std::runtime_error& error) {
+        EXPECT_THAT(error.what(), HasSubstr("SIGINT i SIGTERM"));
+    }
+
+    for (const int fd : taken)
+        close(fd);
+    setrlimit(RLIMIT_NOFILE, &previous);
+}
+
+}  // namespace
+}  // namespace updater
