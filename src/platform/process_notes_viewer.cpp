@@ -7,18 +7,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 #include <utility>
-#include <vector>
 
-#include "file_descriptor.h"
 #include "run_error.h"
 
 namespace updater {
 
 namespace {
 
-// The spawn settings of a detached viewer, made before forking so that the
-// forked child needs no allocation.
+// The spawn settings of a detached viewer.
 class SpawnSettings {
 public:
     SpawnSettings()
@@ -65,9 +63,14 @@ private:
     posix_spawnattr_t attributes_;
 };
 
-RunError cannotStart(const std::string& program, int error)
+// Reaps the viewer whenever it ends, without holding anything up: the
+// updater may end first, and the viewer then passes to init.
+void reapWhenEnded(pid_t viewer)
 {
-    return fileError(error, program);
+    std::thread([viewer] {
+        while (waitpid(viewer, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
 }
 
 }  // namespace
@@ -83,40 +86,15 @@ void ProcessNotesViewer::show(const std::string& path)
 
     SpawnSettings settings;
     if (int error = settings.prepare())
-        throw cannotStart(program_, error);
+        throw fileError(error, program_);
 
-    int channel[2];
-    if (pipe2(channel, O_CLOEXEC) != 0)
-        throw cannotStart(program_, errno);
-    FileDescriptor reportReader(channel[0]);
-    FileDescriptor reportWriter(channel[1]);
-
-    // The viewer is started by a short-lived middle process, which is reaped
-    // here at once; the viewer itself is then adopted by init, which reaps it.
-    const pid_t middle = fork();
-    if (middle < 0)
-        throw cannotStart(program_, errno);
-    if (middle == 0) {
-        pid_t viewer = 0;
-        const int result = posix_spawnp(&viewer, program.c_str(), settings.actions(), settings.attributes(), argv,
-                                        environ);
-        [[maybe_unused]] const ssize_t written = write(reportWriter.get(), &result, sizeof result);
-        _exit(0);
-    }
-    reportWriter.close();
-
-    int result = 0;
-    ssize_t got = 0;
-    do {
-        got = read(reportReader.get(), &result, sizeof result);
-    } while (got < 0 && errno == EINTR);
-    const int readError = errno;
-    while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    if (got != static_cast<ssize_t>(sizeof result))
-        throw cannotStart(program_, got < 0 ? readError : ECHILD);
-    if (result != 0)
-        throw cannotStart(program_, result);
+    // posix_spawn, not fork: the transfer thread may hold a lock at this
+    // moment, and a forked copy of this process would keep it held. The C
+    // library reports a program that cannot be run and reaps that child.
+    pid_t viewer = 0;
+    if (int error = posix_spawnp(&viewer, program.c_str(), settings.actions(), settings.attributes(), argv, environ))
+        throw fileError(error, program_);
+    reapWhenEnded(viewer);
 }
 
 }  // namespace updater

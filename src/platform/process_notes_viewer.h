@@ -8,7 +8,7 @@ namespace updater {
 
 // Shows the release notes with a separate viewer program, started detached:
 // no shell, the path as its one argument, its standard streams on /dev/null,
-// in a session of its own, and never left as a zombie of this process.
+// in a session of its own; once it ends it is reaped, so no zombie stays.
 class ProcessNotesViewer : public NotesViewer {
 public:
     // `program` is a program name looked up in PATH, or a path to one.

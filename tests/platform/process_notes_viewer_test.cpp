@@ -67,6 +67,15 @@ protected:
         return waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 || errno != ECHILD;
     }
 
+    // Whether every child is gone within a generous time: a viewer that has
+    // ended is reaped, not left as a zombie.
+    static bool childrenReaped()
+    {
+        for (int i = 0; i < 3000 && hasChildren(); ++i)
+            usleep(1000);
+        return !hasChildren();
+    }
+
     test::TempFolder folder_;
 };
 
@@ -81,7 +90,7 @@ TEST_F(ProcessNotesViewerTest, StartsTheViewerDetachedWithThePathAsOneArgument)
         SCOPED_TRACE(path);
         viewer.show(path);
         EXPECT_EQ(viewerReport(), "1|" + path + "|/dev/null|/dev/null|/dev/null|own-session");
-        EXPECT_FALSE(hasChildren()) << "the viewer belongs to init, no zombie stays here";
+        EXPECT_TRUE(childrenReaped()) << "the viewer has ended: no zombie stays";
     }
     EXPECT_FALSE(folder_.has("injected"));
 }
