@@ -27,8 +27,10 @@ constexpr int kNoSocketPollMs = 1;
 // Once data flows curl watches the data connection; as in curl's own loop the
 // transfer still runs at least once a second.
 constexpr int kTransferPollMs = 1000;
-// Between commands nothing is due; a command or a cancel wakes the poll.
-constexpr int kIdlePollMs = 60 * 1000;
+// Between commands nothing is due; a command or a cancel wakes the poll. A
+// wake-up that curl could not deliver (it reports so) is made good by the
+// next poll's end, so this stays short: a lost wake-up costs no more.
+constexpr int kIdlePollMs = 200;
 // How long the end waits for a polite QUIT before it cuts the connection.
 constexpr std::chrono::milliseconds kQuitGrace{80};
 
@@ -58,7 +60,7 @@ void blockSignals()
 
 }  // namespace
 
-CurlWorker::CurlWorker(TransferReports& reports) : reports_(reports)
+CurlWorker::CurlWorker(TransferReports& reports, Wake wake) : reports_(reports), wake_(std::move(wake))
 {
     static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (initialised != CURLE_OK)
@@ -84,7 +86,7 @@ CurlWorker::~CurlWorker()
     quit_ = true;
     // Under the lock: the worker cleans the multi handle up only once it has
     // seen quit_, after this call.
-    curl_multi_wakeup(multi_);
+    wakeUp();
     if (!finishedChanged_.wait_for(lock, kQuitGrace, [this] { return finished_; })) {
         lock.unlock();
         sockets_.refuseNew();
@@ -99,7 +101,7 @@ void CurlWorker::start(TransferJob job)
 {
     const std::lock_guard lock(mutex_);
     pending_ = std::move(job);
-    curl_multi_wakeup(multi_);
+    wakeUp();
 }
 
 void CurlWorker::cancel(unsigned serial)
@@ -110,9 +112,16 @@ void CurlWorker::cancel(unsigned serial)
             cancelledThrough_ = serial;
         if (pending_ && pending_->serial <= serial)
             pending_.reset();
-        curl_multi_wakeup(multi_);
+        wakeUp();
     }
     sockets_.shutdownAll();
+}
+
+void CurlWorker::wakeUp()
+{
+    // Not fatal: the worker's poll ends within kIdlePollMs and it then sees
+    // what was handed over.
+    warnIfFailed(wake_(multi_), "curl_multi_wakeup");
 }
 
 void CurlWorker::run()

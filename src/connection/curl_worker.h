@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,9 +29,13 @@ class TransferRun;
 // control's); they never wait on the network.
 class CurlWorker {
 public:
+    // How the worker's poll is woken from another thread: curl_multi_wakeup,
+    // or a stand-in that a test makes fail.
+    using Wake = std::function<CURLMcode(CURLM*)>;
+
     // Sets curl up and starts the thread. `reports` must outlive the worker.
     // Throws std::runtime_error when curl cannot be set up.
-    explicit CurlWorker(TransferReports& reports);
+    explicit CurlWorker(TransferReports& reports, Wake wake = curl_multi_wakeup);
 
     // Ends the thread. A kept connection is closed politely (QUIT) when the
     // server answers within a few dozen milliseconds; otherwise every socket
@@ -56,6 +61,7 @@ public:
     const std::string& defaultCaPath() const { return defaultCaPath_; }
 
 private:
+    void wakeUp();
     void run();
     void begin(TransferJob job);
     void drive();
@@ -65,6 +71,7 @@ private:
     void closeDown();
 
     TransferReports& reports_;
+    Wake wake_;
     CurlSockets sockets_;
     CURLM* multi_ = nullptr;
     CURL* easy_ = nullptr;
