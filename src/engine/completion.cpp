@@ -1,7 +1,6 @@
 #include "apply_record.h"
 #include "installed_release.h"
 #include "phases.h"
-#include "release_layout.h"
 
 namespace updater {
 
@@ -35,9 +34,8 @@ void cleanUpAndComplete(RunState& run)
     // The archive of a name in a sub-folder lies in that sub-folder of the
     // staging folder, where the delete above does not reach.
     for (const UpdateEntry& entry : run.entries) {
-        const std::string& name = entry.name;
-        if (name.find_first_of("\\/") != std::string::npos)
-            ignore([&] { io.actions.deleteFile(RunPaths::join(run.paths.staging, archiveName(name))); });
+        if (entry.name.find_first_of("\\/") != std::string::npos && !entry.archivePath.empty())
+            ignore([&] { io.actions.deleteFile(entry.archivePath); });
     }
 
     ignore([&] { io.window.showBox(BoxKind::Information, "Aktualizacja zakończona", kAppTitle, ""); });

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "file_times.h"
 #include "run_fixture.h"
 
@@ -86,6 +88,19 @@ TEST_F(UpdateRunTest, SendsTheManifestFetchAsWrittenAndArchiveFetchesInLowerCase
     const std::vector<std::string> downloads = {"file KLIENT.EXE 1/3", "file A.DLL 2/3", "file DANE\\NOWY.DAT 3/3",
                                                 "ended"};
     EXPECT_EQ(progress_.calls, downloads);
+}
+
+// The clean-up reaches an archive in a sub-folder of the staging folder by
+// the path its download stored, not by a name rebuilt from the manifest.
+TEST_F(UpdateRunTest, TheCleanUpDeletesAnArchiveInASubFolderByTheStoredPath)
+{
+    prepareRelease();
+    ASSERT_EQ(runUpdate(), RunOutcome::Completed);
+
+    const std::string deleted = "delete " + program_ + "/upd/DANE/nowy.dat.zip";
+    const auto& changes = files_.changes();
+    EXPECT_NE(std::find(changes.begin(), changes.end(), deleted), changes.end()) << "expected: " << deleted;
+    EXPECT_FALSE(localExists("upd/DANE/nowy.dat.zip"));
 }
 
 TEST_F(UpdateRunTest, ASecondRunAgainstTheSameReleaseSelectsNothing)
