@@ -1,3 +1,4 @@
+#include "fetch_step.h"
 #include "name_rules.h"
 #include "phases.h"
 #include "release_check.h"
@@ -61,28 +62,23 @@ void downloadArchives(RunState& run)
         makeStagingFoldersFor(run, name);
         // A signed release names every archive with its size: one it does
         // not list is not even fetched, and none may grow past its size.
-        std::uint64_t stated = 0;
-        if (run.release) {
-            stated = statedSize(*run.release, archivePathInRelease(name));
-            run.io.transfer.setDownloadLimit(static_cast<std::int64_t>(stated));
-        }
+        std::int64_t limit = -1;
+        if (run.release)
+            limit = static_cast<std::int64_t>(statedSize(*run.release, entry.archiveInRelease));
 
         // The archive is fetched and stored under its name in lower case;
         // a folder of the staging folder keeps its own spelling.
-        const std::string archive = archivePathInRelease(name);
-        entry.archivePath = run.io.files.resolve(RunPaths::join(run.paths.staging, archive));
+        entry.archivePath = run.io.files.resolve(RunPaths::join(run.paths.staging, entry.archiveInRelease));
         // The emptying of the staging folder does not reach its sub-folders:
         // an archive an earlier run left there must not pass for this one.
         if (run.io.files.exists(entry.archivePath))
             run.io.actions.deleteFile(entry.archivePath);
-        run.io.wait.clearDone();
-        run.io.transfer.download(releasePath(archive), entry.archivePath);
-        run.io.wait.waitForTransfer();
+        fetchReleaseFile(run, entry.archiveInRelease, entry.archivePath, limit);
 
         if (!run.io.files.exists(entry.archivePath)) {
             cancelAndStopTicks(run);  // a failed download leaves the timer enabled
             if (run.release && run.io.transfer.endedOverLimit())
-                throw downloadTooLarge(archivePathInRelease(name), stated);
+                throw downloadTooLarge(entry.archiveInRelease, static_cast<std::uint64_t>(limit));
             run.refuse("Błąd pobrania pliku " + name);
         }
         // Every archive is checked as it arrives, so that nothing in the

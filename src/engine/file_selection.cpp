@@ -40,6 +40,7 @@ void addEntry(RunState& run, const ManifestLine& line, bool missing, const std::
                        "więcej niż " + std::to_string(kMaxUpdateEntries) + " plików do aktualizacji");
     UpdateEntry& entry = run.entries.emplace_back();
     entry.name = line.name;
+    entry.archiveInRelease = archivePathInRelease(line.name);
     entry.checksum = line.checksum;
     entry.missing = missing;
     entry.localVersion = localVersion;

@@ -1,3 +1,4 @@
+#include "fetch_step.h"
 #include "phases.h"
 #include "release_layout.h"
 
@@ -33,9 +34,7 @@ void emptyStagingAndFetchManifest(RunState& run)
     }
 
     run.io.window.setProgressLine("Pobieram pliki konfiguracji...");
-    run.io.wait.clearDone();
-    run.io.transfer.download(releasePath(kManifestFileName), files.resolve(run.paths.manifest));
-    run.io.wait.waitForTransfer();
+    fetchReleaseFile(run, std::string(kManifestFileName), files.resolve(run.paths.manifest));
 
     if (!files.exists(run.paths.manifest))
         run.refuse("Aktualizacja niemożliwa, brak pliku\r\n" + run.paths.manifest);

@@ -75,11 +75,4 @@ ReleaseRefusal downloadTooLarge(const std::string& path, std::uint64_t statedSiz
     return ReleaseRefusal::fileMismatch(path, "większy niż podany rozmiar " + std::to_string(statedSize) + " B");
 }
 
-std::string archivePathInRelease(std::string_view selectedName)
-{
-    std::string path = toLower(archiveName(selectedName));
-    std::replace_if(path.begin(), path.end(), isSeparator, '/');
-    return path;
-}
-
 }  // namespace updater

@@ -61,9 +61,4 @@ void checkDownloadedFile(const VerifiedRelease& release, const std::string& path
 // (FileMismatch, naming `path`).
 ReleaseRefusal downloadTooLarge(const std::string& path, std::uint64_t statedSize);
 
-// The archive of a selected file below the release folder, the path by which
-// the run fetches it and the statement names it: the name lower-cased, "\"
-// as "/", plus ".zip" ("DATA\X.DAT" gives "data/x.dat.zip").
-std::string archivePathInRelease(std::string_view selectedName);
-
 }  // namespace updater

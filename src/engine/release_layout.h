@@ -41,4 +41,9 @@ inline std::string archiveName(std::string_view fileName)
     return std::string(fileName) + std::string(kArchiveSuffix);
 }
 
+// The archive of a selected file below the release folder, the path by which
+// the run fetches it and the statement names it: the name lower-cased, "\"
+// as "/", plus ".zip" ("DATA\X.DAT" gives "data/x.dat.zip").
+std::string archivePathInRelease(std::string_view selectedName);
+
 }  // namespace updater

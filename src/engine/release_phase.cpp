@@ -1,4 +1,5 @@
 #include "bounded_read.h"
+#include "fetch_step.h"
 #include "installed_release.h"
 #include "phases.h"
 #include "release_refusal.h"
@@ -12,12 +13,10 @@ void verifyReleaseStatement(RunState& run)
     if (!signing.required())
         return;
     const std::string statementPath = RunPaths::join(run.paths.staging, kStatementFileName);
-    run.io.wait.clearDone();
     // A statement is small: whatever the server sends beyond its bound is
     // not even taken in.
-    run.io.transfer.setDownloadLimit(static_cast<std::int64_t>(kMaxStatementSize));
-    run.io.transfer.download(releasePath(kStatementFileName), run.io.files.resolve(statementPath));
-    run.io.wait.waitForTransfer();
+    fetchReleaseFile(run, std::string(kStatementFileName), run.io.files.resolve(statementPath),
+                     static_cast<std::int64_t>(kMaxStatementSize));
     if (!run.io.files.exists(statementPath)) {
         if (run.io.transfer.endedOverLimit())
             throw ReleaseRefusal::malformedStatement("plik jest większy niż " +
@@ -39,7 +38,7 @@ void checkSignedArchive(RunState& run, const UpdateEntry& entry)
 {
     if (!run.release)
         return;
-    checkDownloadedFile(*run.release, archivePathInRelease(entry.name),
+    checkDownloadedFile(*run.release, entry.archiveInRelease,
                         run.io.trust.fingerprints.fingerprint(entry.archivePath));
 }
 

@@ -9,6 +9,7 @@ namespace updater {
 struct UpdateEntry {
     // The manifest's facts, known at selection.
     std::string name;          // as the manifest gives it (upper-cased, trimmed)
+    std::string archiveInRelease;  // its archive below the release folder ("dane/nowy.dat.zip")
     float checksum = 0;        // the checksum its new version must have
     bool missing = false;      // no local file: selected for that alone
     std::string localVersion;  // the local file's version text ("" when none)

@@ -9,6 +9,7 @@
 #include "fake_signatures.h"
 #include "memory_stream.h"
 #include "release_check.h"
+#include "release_layout.h"
 #include "release_refusal.h"
 
 namespace updater {

@@ -6,6 +6,7 @@
 
 #include "ed25519.h"
 #include "release_check.h"
+#include "release_layout.h"
 #include "release_crypto.h"
 #include "release_fixture.h"
 #include "sha256.h"
