@@ -4,11 +4,9 @@
 #include <csignal>
 #include <cstdio>
 
-#include "folder_guard.h"
 #include "ftp_transfer_control.h"
 #include "json_line.h"
-#include "session_log.h"
-#include "program_folder.h"
+#include "program_start.h"
 #include "run_modes.h"
 #include "settings.h"
 #include "signal_watcher.h"
@@ -49,17 +47,16 @@ int runUnattended(int& argc, char** argv, const CommandLine& line, const std::st
 
     // A second updater, or a folder that cannot be made safe, ends the
     // program before anything else is read or changed.
-    FolderGuard guard(programFolder);
-    if (const auto refusal = guard.secure()) {
+    ProgramStart start(programFolder, processEnvironment());
+    if (const auto refusal = start.secureFolder()) {
         window.showBox(BoxKind::Error, refusal->text, kAppTitle, refusal->detail);
         return kExitNotCompleted;
     }
-    if (guard.recoveryLine())
-        window.setProgressLine(*guard.recoveryLine());
+    if (start.recoveryLine())
+        window.setProgressLine(*start.recoveryLine());
 
-    Settings settings;
     try {
-        settings = loadSettings(settingsPath(programFolder), processEnvironment());
+        start.readSettings();
     } catch (const SettingsError& error) {
         std::fprintf(stderr, "updater: %s\n", error.what());
         return kExitUsage;
@@ -73,22 +70,19 @@ int runUnattended(int& argc, char** argv, const CommandLine& line, const std::st
     });
     NoNotesViewer notes;
     const UpdateRun::Mode mode = line.check ? UpdateRun::Mode::CheckOnly : UpdateRun::Mode::Update;
-    const std::unique_ptr<RunLog> log = openSessionLog(programFolder, settings);
-    logStart(*log, settings, line.check ? "sprawdzenie (--check)" : "bez okna (--unattended)");
-    if (guard.recoveryLine())
-        log->note(*guard.recoveryLine());
-    UpdateSession session(programFolder, settings, control, wait, window, window, window, notes, *log, mode);
+    const std::unique_ptr<UpdateSession> session = start.openSession(
+        control, wait, window, notes, line.check ? "sprawdzenie (--check)" : "bez okna (--unattended)", mode);
     SignalWatcher stopSignals([&] { window.closeWindow(); });
 
     QTimer::singleShot(0, &app, [&] {
-        session.pressOk();
+        session->pressOk();
         // Where the window would stay open, it closes now: the program ends.
         window.closeWindow();
         app.quit();
     });
     app.exec();
-    const int status = line.check ? reportCheck(session) : session.completed() ? kExitCompleted : kExitNotCompleted;
-    logEnd(*log, status);
+    const int status = line.check ? reportCheck(*session) : session->completed() ? kExitCompleted : kExitNotCompleted;
+    start.end(status);
     return status;
 }
 

@@ -7,9 +7,7 @@
 #include <map>
 #include <string>
 
-#include "connection_view.h"
-#include "transfer_progress.h"
-#include "window_services.h"
+#include "updater_view.h"
 
 class QEventLoop;
 
@@ -19,7 +17,7 @@ namespace updater {
 // line on standard output, the progress and status lines on standard error.
 // The access prompt is answered Retry up to `retries` times, a second apart,
 // then Cancel.
-class UnattendedWindow : public WindowServices, public ConnectionView, public TransferProgress {
+class UnattendedWindow : public UpdaterView {
 public:
     UnattendedWindow(int retries, std::FILE* out = stdout, std::FILE* err = stderr);
 

@@ -4,7 +4,7 @@
 
 #include "ftp_transfer_control.h"
 #include "local_durable_files.h"
-#include "logging_window.h"
+#include "logging_view.h"
 #include "release_crypto.h"
 #include "local_file_system.h"
 #include "ok_action.h"
@@ -26,7 +26,7 @@ struct UpdateSession::Parts {
     FailureCause cause;
     QMetaObject::Connection failureConnection;
     QMetaObject::Connection progressConnection;
-    std::unique_ptr<LoggingWindow> logged;
+    std::unique_ptr<LoggingView> logged;
     std::unique_ptr<StateDisplay> display;
     std::unique_ptr<OkAction> action;
     QMetaObject::Connection stateConnection;
@@ -34,15 +34,14 @@ struct UpdateSession::Parts {
 };
 
 UpdateSession::UpdateSession(const std::string& programFolder, const Settings& settings,
-                             FtpTransferControl& control, TransferWaitLoop& wait, WindowServices& window,
-                             ConnectionView& view, TransferProgress& progress,
+                             FtpTransferControl& control, TransferWaitLoop& wait, UpdaterView& view,
                              NotesViewer& notes, RunLog& log, UpdateRun::Mode mode)
     : parts_(std::make_unique<Parts>())
 {
-    parts_->logged = std::make_unique<LoggingWindow>(window, view, log);
-    WindowServices& shown = *parts_->logged;
+    parts_->logged = std::make_unique<LoggingView>(view, log);
+    UpdaterView& shown = *parts_->logged;
     control.setProgramFolder(programFolder);
-    parts_->display = std::make_unique<StateDisplay>(control, *parts_->logged, shown);
+    parts_->display = std::make_unique<StateDisplay>(control, shown, shown);
     parts_->stateConnection = QObject::connect(&control, &FtpTransferControl::stateChanged,
                                                [display = parts_->display.get()](int state) {
                                                    display->onStateChanged(state);
@@ -59,13 +58,13 @@ UpdateSession::UpdateSession(const std::string& programFolder, const Settings& s
             parts_->cause.note(control.failureCause());
     });
     parts_->progressConnection = QObject::connect(&control, &FtpTransferControl::progress,
-                                                  [&progress](qint64 received, qint64 total) {
-                                                      progress.bytesReceived(received, total);
+                                                  [&shown](qint64 received, qint64 total) {
+                                                      shown.bytesReceived(received, total);
                                                   });
     const RunServices services{shown, parts_->files,    parts_->files, parts_->records, control,
                                wait,  parts_->unzipper, notes,         log,             *parts_->signing,
-                               parts_->cause, progress};
-    parts_->action = std::make_unique<OkAction>(shown, *parts_->logged, wait, control, control, settings.connection, parts_->cause,
+                               parts_->cause, shown};
+    parts_->action = std::make_unique<OkAction>(shown, shown, wait, control, control, settings.connection, parts_->cause,
                                                 [this, services, programFolder, mode] {
                                                     UpdateRun run(services, programFolder, mode);
                                                     outcome_ = run.run();

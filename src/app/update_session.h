@@ -8,16 +8,14 @@
 #include "error_regimes.h"
 #include "notes_viewer.h"
 #include "run_log.h"
-#include "transfer_progress.h"
 #include "update_entry.h"
 #include "update_run.h"
 
 namespace updater {
 
-class ConnectionView;
 class FtpTransferControl;
 class TransferWaitLoop;
-class WindowServices;
+class UpdaterView;
 struct Settings;
 
 // What one start of the updater puts together behind a window (the real one
@@ -26,11 +24,10 @@ struct Settings;
 class UpdateSession {
 public:
     // `mode`: the whole update, or a check that stops after the selection.
-    // What the user is shown, and what the run does, goes into `log` too.
-    // The downloads' progress goes to `progress`.
+    // Everything is shown on `view`, and what the user is shown, and what
+    // the run does, goes into `log` too.
     UpdateSession(const std::string& programFolder, const Settings& settings, FtpTransferControl& control,
-                  TransferWaitLoop& wait, WindowServices& window, ConnectionView& view,
-                  TransferProgress& progress, NotesViewer& notes, RunLog& log,
+                  TransferWaitLoop& wait, UpdaterView& view, NotesViewer& notes, RunLog& log,
                   UpdateRun::Mode mode = UpdateRun::Mode::Update);
     ~UpdateSession();
 

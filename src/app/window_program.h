@@ -5,9 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "folder_guard.h"
 #include "ftp_transfer_control.h"
-#include "settings.h"
+#include "program_start.h"
 #include "transfer_wait_loop.h"
 #include "updater_window.h"
 
@@ -15,7 +14,6 @@ namespace updater {
 
 class MessageBoxService;
 class NotesViewer;
-class RunLog;
 class UpdateSession;
 class WindowNotesViewer;
 
@@ -57,18 +55,14 @@ public:
     FtpTransferControl& control() { return control_; }
 
 private:
-    std::string programFolder_;
-    std::map<std::string, std::string> environment_;
     std::function<void()> onEnd_;
     bool loadFailed_ = false;
     MessageBoxService& boxes_;
-    FolderGuard guard_;
+    ProgramStart start_;
 
     FtpTransferControl control_;
     TransferWaitLoop wait_{control_};
     UpdaterWindow window_;
-    Settings settings_;
-    std::unique_ptr<RunLog> log_;
     std::unique_ptr<NotesViewer> notes_;
     WindowNotesViewer* ownNotes_ = nullptr;  // notes_, when it is the updater's own window
     std::unique_ptr<UpdateSession> session_;

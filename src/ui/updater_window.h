@@ -5,13 +5,11 @@
 
 #include <QDialog>
 
-#include "connection_view.h"
 #include "message_box_service.h"
 #include "run_error.h"
 #include "transfer_control.h"
-#include "transfer_progress.h"
 #include "transfer_wait.h"
-#include "window_services.h"
+#include "updater_view.h"
 
 class QCloseEvent;
 class QLabel;
@@ -34,13 +32,14 @@ struct UpdaterVersion {
 // presses the focused button (OK at start), Esc presses Anuluj wherever the
 // focus is.
 //
-// It serves as the engine's window services and as what the connection shows
-// of the window. Every box goes through the injected MessageBoxService.
+// It is the engine's view of the updater: its window services, what the
+// connection shows of the window and the downloads' progress. Every box goes
+// through the injected MessageBoxService.
 // Closing the window, whatever closes it, runs the unload steps once: the
 // transfer is cancelled, the poll timer goes with the window, and unloaded()
 // is emitted.
 // The window is not deleted on close; its owner ends the program.
-class UpdaterWindow : public QDialog, public WindowServices, public ConnectionView, public TransferProgress {
+class UpdaterWindow : public QDialog, public UpdaterView {
     Q_OBJECT
 
 public:
