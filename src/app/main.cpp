@@ -1,5 +1,3 @@
-#include <sys/prctl.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "process_setup.h"
 #include "program_folder.h"
 #include "run_modes.h"
 #include "updater_version.h"
@@ -14,8 +13,7 @@
 int main(int argc, char** argv)
 {
     using namespace updater;
-    // The password lives in this process's memory: no core dump may carry it.
-    ::prctl(PR_SET_DUMPABLE, 0);
+    setUpProcess();
     const HelpLanguage language =
         helpLanguage(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
     CommandLine line;
@@ -36,7 +34,7 @@ int main(int argc, char** argv)
 
     try {
         const std::string folder = programFolder();
-        return line.unattended ? runUnattended(argc, argv, line, folder) : runWithWindow(argc, argv, folder);
+        return line.unattended ? runUnattended(line, folder) : runWithWindow(argc, argv, folder);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "updater: %s\n", error.what());
         return kExitNotCompleted;

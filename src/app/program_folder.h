@@ -9,6 +9,6 @@ namespace updater {
 std::string programFolder();
 
 // The settings file beside the updater: `programFolder` + "/updater.ini".
-std::string settingsPath(const std::string& programFolder);
+inline std::string settingsPath(const std::string& programFolder) { return programFolder + "/updater.ini"; }
 
 }  // namespace updater

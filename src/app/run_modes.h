@@ -17,6 +17,6 @@ int runWithWindow(int& argc, char** argv, const std::string& programFolder);
 
 // The unattended mode: no window, OK pressed at once; returns the exit status.
 // With --check the run stops after the selection and reports it.
-int runUnattended(int& argc, char** argv, const CommandLine& line, const std::string& programFolder);
+int runUnattended(const CommandLine& line, const std::string& programFolder);
 
 }  // namespace updater

@@ -3,27 +3,29 @@
 #include <functional>
 #include <memory>
 
-class QSocketNotifier;
+#include "event_loop.h"
 
 namespace updater {
 
-// Turns SIGINT and SIGTERM into a call on the event loop's thread (through a
-// pipe the handler writes to), so they can close the window like its close
-// command. One instance at a time.
+// Turns the requests from outside to stop the program (SIGINT and SIGTERM;
+// on Windows Ctrl+C, Ctrl+Break and a closed console) into a call on the
+// event loop's thread, so they can close the window like its close command.
+// One instance at a time.
 class SignalWatcher {
 public:
-    // Installs the handlers. Throws std::runtime_error (a Polish text with the
-    // system's reason) when the pipe cannot be made: the signals would
-    // otherwise go unheard.
-    explicit SignalWatcher(std::function<void()> onSignal);
+    // Starts watching; `onSignal` runs on `loop`'s thread, which must outlive
+    // the watcher. Throws std::runtime_error (a Polish text with the system's
+    // reason) when the watch cannot be set up: the requests would otherwise
+    // go unheard.
+    SignalWatcher(EventLoop& loop, std::function<void()> onSignal);
+    // Stops watching: the requests take their default effect again.
     ~SignalWatcher();
     SignalWatcher(const SignalWatcher&) = delete;
     SignalWatcher& operator=(const SignalWatcher&) = delete;
 
 private:
-    std::function<void()> onSignal_;
-    int pipe_[2] = {-1, -1};
-    std::unique_ptr<QSocketNotifier> notifier_;
+    struct Watch;
+    std::unique_ptr<Watch> watch_;
 };
 
 }  // namespace updater

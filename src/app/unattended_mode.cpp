@@ -1,12 +1,10 @@
-#include <QCoreApplication>
-#include <QTimer>
-
 #include <csignal>
 #include <cstdio>
 
 #include "ftp_transfer_control.h"
 #include "json_line.h"
 #include "program_start.h"
+#include "queue_event_loop.h"
 #include "run_modes.h"
 #include "settings.h"
 #include "signal_watcher.h"
@@ -36,14 +34,14 @@ int reportCheck(const UpdateSession& session)
 
 }  // namespace
 
-int runUnattended(int& argc, char** argv, const CommandLine& line, const std::string& programFolder)
+int runUnattended(const CommandLine& line, const std::string& programFolder)
 {
     // A reader that goes away (a script's pipe closed early) must not end the
     // program half-way through an installation: the writes fail and are
     // passed over. No other program is started in this mode to inherit this.
     std::signal(SIGPIPE, SIG_IGN);
-    QCoreApplication app(argc, argv);
-    UnattendedWindow window(line.retries);
+    QueueEventLoop loop;
+    UnattendedWindow window(loop, line.retries);
 
     // A second updater, or a folder that cannot be made safe, ends the
     // program before anything else is read or changed.
@@ -62,8 +60,8 @@ int runUnattended(int& argc, char** argv, const CommandLine& line, const std::st
         return kExitUsage;
     }
 
-    FtpTransferControl control;
-    TransferWaitLoop wait(control);
+    FtpTransferControl control(loop);
+    TransferWaitLoop wait(control, loop);
     window.setUnloadSteps([&] {
         control.cancel();
         wait.windowGone();
@@ -72,15 +70,11 @@ int runUnattended(int& argc, char** argv, const CommandLine& line, const std::st
     const UpdateRun::Mode mode = line.check ? UpdateRun::Mode::CheckOnly : UpdateRun::Mode::Update;
     const std::unique_ptr<UpdateSession> session = start.openSession(
         control, wait, window, notes, line.check ? "sprawdzenie (--check)" : "bez okna (--unattended)", mode);
-    SignalWatcher stopSignals([&] { window.closeWindow(); });
+    SignalWatcher stopSignals(loop, [&] { window.closeWindow(); });
 
-    QTimer::singleShot(0, &app, [&] {
-        session->pressOk();
-        // Where the window would stay open, it closes now: the program ends.
-        window.closeWindow();
-        app.quit();
-    });
-    app.exec();
+    session->pressOk();
+    // Where the window would stay open, it closes now: the program ends.
+    window.closeWindow();
     const int status = line.check ? reportCheck(*session) : session->completed() ? kExitCompleted : kExitNotCompleted;
     start.end(status);
     return status;

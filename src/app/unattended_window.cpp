@@ -1,9 +1,5 @@
 #include "unattended_window.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
-
 #include "json_line.h"
 #include "run_error.h"
 
@@ -22,8 +18,8 @@ const char* kindName(BoxKind kind)
 
 }  // namespace
 
-UnattendedWindow::UnattendedWindow(int retries, std::FILE* out, std::FILE* err)
-    : retries_(retries), out_(out), err_(err)
+UnattendedWindow::UnattendedWindow(EventLoop& loop, int retries, std::FILE* out, std::FILE* err)
+    : loop_(loop), retries_(retries), out_(out), err_(err)
 {
 }
 
@@ -78,12 +74,11 @@ BoxAnswer UnattendedWindow::showBox(BoxKind kind, const std::string& text, const
 
 void UnattendedWindow::pause(int milliseconds)
 {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    // A close (a signal) during the pause ends it at once.
-    pauseLoop_ = &loop;
-    loop.exec();
-    pauseLoop_ = nullptr;
+    // A close (a signal) during the pause ends it at once: it wakes the loop.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (Clock::time_point now = Clock::now(); !closed_ && now < end; now = Clock::now())
+        loop_.processEvents(std::chrono::ceil<std::chrono::milliseconds>(end - now));
 }
 
 void UnattendedWindow::fileStarted(const std::string& name, int, int)
@@ -125,7 +120,7 @@ void UnattendedWindow::downloadsEnded()
     told_ = true;
 }
 
-void UnattendedWindow::processEvents() { QCoreApplication::processEvents(); }
+void UnattendedWindow::processEvents() { loop_.processEvents(std::chrono::milliseconds(0)); }
 
 void UnattendedWindow::closeWindow()
 {
@@ -134,8 +129,7 @@ void UnattendedWindow::closeWindow()
     closed_ = true;
     if (unload_)
         unload_();
-    if (pauseLoop_ != nullptr)
-        pauseLoop_->quit();
+    loop_.wakeUp();
 }
 
 }  // namespace updater

@@ -7,9 +7,8 @@
 #include <map>
 #include <string>
 
+#include "event_loop.h"
 #include "updater_view.h"
-
-class QEventLoop;
 
 namespace updater {
 
@@ -19,7 +18,8 @@ namespace updater {
 // then Cancel.
 class UnattendedWindow : public UpdaterView {
 public:
-    UnattendedWindow(int retries, std::FILE* out = stdout, std::FILE* err = stderr);
+    // The window's events are those of `loop`, which must outlive it.
+    UnattendedWindow(EventLoop& loop, int retries, std::FILE* out = stdout, std::FILE* err = stderr);
 
     // Runs when the window is closed: the unload steps (cancel the transfer,
     // end any wait). A Retry pause under way ends at once.
@@ -46,6 +46,7 @@ public:
 private:
     void pause(int milliseconds);
 
+    EventLoop& loop_;
     int retries_;
     std::FILE* out_;
     std::FILE* err_;
@@ -60,7 +61,6 @@ private:
     std::int64_t total_ = -1;
     bool told_ = true;
     std::chrono::steady_clock::time_point lastTold_;
-    QEventLoop* pauseLoop_ = nullptr;  // the Retry pause under way
 };
 
 }  // namespace updater

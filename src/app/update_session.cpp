@@ -1,7 +1,5 @@
 #include "update_session.h"
 
-#include <QObject>
-
 #include "ftp_transfer_control.h"
 #include "local_durable_files.h"
 #include "logging_view.h"
@@ -24,13 +22,13 @@ struct UpdateSession::Parts {
     OpenSslFileFingerprinter fingerprints;
     std::unique_ptr<ReleaseTrust> signing;
     FailureCause cause;
-    QMetaObject::Connection failureConnection;
-    QMetaObject::Connection progressConnection;
     std::unique_ptr<LoggingView> logged;
     std::unique_ptr<StateDisplay> display;
     std::unique_ptr<OkAction> action;
-    QMetaObject::Connection stateConnection;
-    QMetaObject::Connection idleConnection;
+    FtpTransferControl::StateListeners::Subscription state;
+    FtpTransferControl::StateListeners::Subscription failure;
+    FtpTransferControl::IdleListeners::Subscription idle;
+    FtpTransferControl::ProgressListeners::Subscription progress;
 };
 
 UpdateSession::UpdateSession(const std::string& programFolder, const Settings& settings,
@@ -42,25 +40,23 @@ UpdateSession::UpdateSession(const std::string& programFolder, const Settings& s
     UpdaterView& shown = *parts_->logged;
     control.setProgramFolder(programFolder);
     parts_->display = std::make_unique<StateDisplay>(control, shown, shown);
-    parts_->stateConnection = QObject::connect(&control, &FtpTransferControl::stateChanged,
-                                               [display = parts_->display.get()](int state) {
-                                                   display->onStateChanged(state);
-                                               });
+    parts_->state = control.onStateChanged([display = parts_->display.get()](int state) {
+        display->onStateChanged(state);
+    });
     // The wait ends as soon as a command is over, not only at the next tick.
-    parts_->idleConnection = QObject::connect(&control, &FtpTransferControl::idle, [&wait] { wait.tickNow(); });
+    parts_->idle = control.onIdle([&wait] { wait.tickNow(); });
 
     parts_->signing = std::make_unique<ReleaseTrust>(ReleaseTrust{
         settings.publicKeys, parts_->verifier, parts_->fingerprints,
         [] { return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()); }});
     // The first failed command of the start is the cause a failure box shows.
-    parts_->failureConnection = QObject::connect(&control, &FtpTransferControl::stateChanged, [this, &control](int state) {
+    parts_->failure = control.onStateChanged([this, &control](int state) {
         if (state == static_cast<int>(TransferState::Error))
             parts_->cause.note(control.failureCause());
     });
-    parts_->progressConnection = QObject::connect(&control, &FtpTransferControl::progress,
-                                                  [&shown](qint64 received, qint64 total) {
-                                                      shown.bytesReceived(received, total);
-                                                  });
+    parts_->progress = control.onProgress([&shown](std::int64_t received, std::int64_t total) {
+        shown.bytesReceived(received, total);
+    });
     const RunServices services{shown, parts_->files,    parts_->files, parts_->records, control,
                                wait,  parts_->unzipper, notes,         log,             *parts_->signing,
                                parts_->cause, shown};
@@ -73,13 +69,7 @@ UpdateSession::UpdateSession(const std::string& programFolder, const Settings& s
                                                 });
 }
 
-UpdateSession::~UpdateSession()
-{
-    QObject::disconnect(parts_->stateConnection);
-    QObject::disconnect(parts_->idleConnection);
-    QObject::disconnect(parts_->failureConnection);
-    QObject::disconnect(parts_->progressConnection);
-}
+UpdateSession::~UpdateSession() = default;
 
 void UpdateSession::pressOk() { parts_->action->run(); }
 

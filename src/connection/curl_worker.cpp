@@ -1,8 +1,7 @@
 #include "curl_worker.h"
 
-#include <QtGlobal>
-
 #include <csignal>
+#include <cstdio>
 #include <pthread.h>
 #include <sys/select.h>
 #include <stdexcept>
@@ -45,7 +44,7 @@ std::string stringInfo(CURL* easy, CURLINFO info)
 void warnIfFailed(CURLMcode code, const char* what)
 {
     if (code != CURLM_OK)
-        qWarning("%s: %s", what, curl_multi_strerror(code));
+        std::fprintf(stderr, "updater: %s: %s\n", what, curl_multi_strerror(code));
 }
 
 // Stop signals and SIGPIPE go to the window's thread, never to this one.

@@ -1,10 +1,5 @@
 #include "ftp_transfer_control.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QMetaObject>
-#include <QTimer>
-
 #include <algorithm>
 #include <chrono>
 #include <deque>
@@ -66,10 +61,10 @@ private:
             wake = steps_.empty();
             steps_.push_back(std::move(step));
         }
-        // The control outlives the worker thread, and an event still queued
-        // for it goes with it.
+        // The control outlives the worker thread; a delivery still queued when
+        // the control goes is dropped.
         if (wake)
-            QMetaObject::invokeMethod(&control_, [this] { deliver(); }, Qt::QueuedConnection);
+            control_.later([this] { deliver(); });
     }
 
     // On the control's thread. One report at a time: a receiver that handles
@@ -94,9 +89,8 @@ private:
     std::deque<std::function<void()>> steps_;
 };
 
-FtpTransferControl::FtpTransferControl(QObject* parent)
-    : QObject(parent), reports_(std::make_unique<WorkerReports>(*this)),
-      worker_(std::make_unique<CurlWorker>(*reports_))
+FtpTransferControl::FtpTransferControl(EventLoop& loop)
+    : loop_(loop), reports_(std::make_unique<WorkerReports>(*this)), worker_(std::make_unique<CurlWorker>(*reports_))
 {
 }
 
@@ -104,6 +98,16 @@ FtpTransferControl::~FtpTransferControl()
 {
     dropDownload();
     worker_.reset();
+    *self_ = nullptr;
+}
+
+void FtpTransferControl::later(std::function<void()> step)
+{
+    loop_.post([self = std::weak_ptr<FtpTransferControl*>(self_), step = std::move(step)] {
+        const auto control = self.lock();
+        if (control && *control != nullptr)
+            step();
+    });
 }
 
 void FtpTransferControl::setRequestTimeout(int seconds)
@@ -223,13 +227,10 @@ void FtpTransferControl::waitForLogin(unsigned serial)
     // from one of them ends the wait at once. curl's connect time-out bounds
     // the wait; the guard only covers a time-out that never comes.
     connecting_ = true;
-    bool expired = false;
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&expired] { expired = true; });
-    guard.start(std::chrono::seconds(timeoutSeconds_) + kConnectGrace);
-    while (isCurrent(serial) && !loggedIn_ && !expired)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeoutSeconds_) + kConnectGrace;
+    for (Clock::time_point now = Clock::now(); isCurrent(serial) && !loggedIn_ && now < deadline; now = Clock::now())
+        loop_.processEvents(std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
     connecting_ = false;
     if (isCurrent(serial) && !loggedIn_) {
         worker_->cancel(serial);
@@ -287,7 +288,7 @@ void FtpTransferControl::onWorkerState(unsigned serial, TransferState state)
         greeted_ = true;
     else if (state == TransferState::Receiving)
         dataSeen_ = true;
-    emit stateChanged(static_cast<int>(state));
+    stateChanged_.call(static_cast<int>(state));
 }
 
 void FtpTransferControl::onLoggedIn(unsigned serial)
@@ -302,7 +303,7 @@ void FtpTransferControl::onProgress(unsigned serial, std::int64_t received, std:
         return;
     received_ = received;
     total_ = total;
-    emit progress(received, total);
+    progress_.call(received, total);
 }
 
 void FtpTransferControl::onEnded(unsigned serial, const TransferOutcome& outcome)
@@ -314,13 +315,10 @@ void FtpTransferControl::onEnded(unsigned serial, const TransferOutcome& outcome
         total_ = outcome.total;
         const std::int64_t received = received_;
         const std::int64_t total = total_;
-        QMetaObject::invokeMethod(
-            this,
-            [this, serial, received, total] {
-                if (serial == serial_)
-                    emit progress(received, total);
-            },
-            Qt::QueuedConnection);
+        later([this, serial, received, total] {
+            if (serial == serial_)
+                progress_.call(received, total);
+        });
     } else {
         listing_ = outcome.listing;
     }
@@ -336,13 +334,10 @@ void FtpTransferControl::post(unsigned serial, TransferState state)
     // code that caused it. A state of a command that has been cancelled or
     // replaced by the time it is delivered is dropped.
     const int value = static_cast<int>(state);
-    QMetaObject::invokeMethod(
-        this,
-        [this, serial, value] {
-            if (serial == kAlways || serial == serial_)
-                emit stateChanged(value);
-        },
-        Qt::QueuedConnection);
+    later([this, serial, value] {
+        if (serial == kAlways || serial == serial_)
+            stateChanged_.call(value);
+    });
 }
 
 void FtpTransferControl::resetCommand()
@@ -441,15 +436,12 @@ void FtpTransferControl::endCommand()
     // last state: whoever polls stillExecuting() sees it idle only once every
     // state of the command has been delivered.
     const unsigned serial = serial_;
-    QMetaObject::invokeMethod(
-        this,
-        [this, serial] {
-            if (serial != serial_)
-                return;
-            running_ = false;
-            emit idle();
-        },
-        Qt::QueuedConnection);
+    later([this, serial] {
+        if (serial != serial_)
+            return;
+        running_ = false;
+        idle_.call();
+    });
 }
 
 void FtpTransferControl::dropDownload()

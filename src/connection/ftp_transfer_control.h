@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QObject>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,7 +8,9 @@
 
 #include "connection_setup.h"
 #include "download_limits.h"
+#include "event_loop.h"
 #include "ftp_command.h"
+#include "listeners.h"
 #include "response_source.h"
 #include "transfer_control.h"
 #include "transfer_job.h"
@@ -23,10 +23,10 @@ class SharedDownload;
 
 // The FTP client of the updater window (its transfer control). libcurl runs
 // on a worker thread the control owns (CurlWorker); the control lives on the
-// window's thread, and everything it reports reaches that thread through its
-// event queue. The window's thread never waits on the network: where a call
-// must return only once the server has answered (the login in execute()), it
-// runs the thread's events meanwhile.
+// window's thread, and everything it reports reaches that thread through the
+// thread's event loop. The window's thread never waits on the network: where
+// a call must return only once the server has answered (the login in
+// execute()), it runs the loop's events meanwhile.
 //
 // One command at a time: "DIR <folder>" lists a remote folder (the listing is
 // then handed out by getChunk), "GET <remote> \"<local path>\"" stores a
@@ -40,13 +40,12 @@ class SharedDownload;
 // has ended well, 12 once the command has fully ended. 11 on failure (see
 // responseCode and responseInfo); 9 and 10 when a running command is
 // cancelled and its connection dropped.
-class FtpTransferControl : public QObject, public TransferControl, public ResponseSource, public ConnectionSetup {
-    Q_OBJECT
-
+class FtpTransferControl : public TransferControl, public ResponseSource, public ConnectionSetup {
 public:
-    // Starts the worker thread. Throws std::runtime_error when libcurl cannot
-    // be set up.
-    explicit FtpTransferControl(QObject* parent = nullptr);
+    // Starts the worker thread; the control reports through `loop`, the
+    // event loop of the thread it is used on, which must outlive it. Throws
+    // std::runtime_error when libcurl cannot be set up.
+    explicit FtpTransferControl(EventLoop& loop);
     // Stops the worker: a running command is dropped with its partial file;
     // waits on the network for no longer than about 100 ms.
     ~FtpTransferControl() override;
@@ -117,6 +116,9 @@ public:
     // explainFailure); empty while none has. Never holds the password.
     const std::string& failureCause() const { return failureCause_; }
 
+    FtpTransferControl(const FtpTransferControl&) = delete;
+    FtpTransferControl& operator=(const FtpTransferControl&) = delete;
+
     // ResponseSource.
     int responseCode() const override { return responseCode_; }
     std::string responseInfo() const override { return responseInfo_; }
@@ -127,16 +129,28 @@ public:
     std::int64_t bytesReceived() const { return received_; }
     std::int64_t bytesTotal() const { return total_; }
 
-signals:
     // A new state of the running command; always delivered through the
-    // event queue of the control's thread.
-    void stateChanged(int state);
+    // event loop of the control's thread.
+    using StateListeners = Listeners<int>;
+    [[nodiscard]] StateListeners::Subscription onStateChanged(std::function<void(int)> receiver)
+    {
+        return stateChanged_.add(std::move(receiver));
+    }
     // The command has fully ended: stillExecuting() has just turned false.
-    // Delivered through the event queue, after the command's last state.
-    void idle();
+    // Delivered through the event loop, after the command's last state.
+    using IdleListeners = Listeners<>;
+    [[nodiscard]] IdleListeners::Subscription onIdle(std::function<void()> receiver)
+    {
+        return idle_.add(std::move(receiver));
+    }
     // Progress of a running GET (total -1 while unknown): at most about ten
     // times a second, and once when it has ended (before its last state).
-    void progress(qint64 received, qint64 total);
+    using ProgressListeners = Listeners<std::int64_t, std::int64_t>;
+    [[nodiscard]] ProgressListeners::Subscription onProgress(
+        std::function<void(std::int64_t received, std::int64_t total)> receiver)
+    {
+        return progress_.add(std::move(receiver));
+    }
 
 private:
     class WorkerReports;
@@ -161,6 +175,9 @@ private:
     void finishFailed(int code, const std::string& info);
     void endCommand();
     void dropDownload();
+    // Runs `step` on this thread through the loop, unless the control is
+    // gone by then.
+    void later(std::function<void()> step);
 
     // Settings.
     std::string host_;
@@ -205,6 +222,12 @@ private:
     };
     std::optional<Silence> silence_;
 
+    EventLoop& loop_;
+    StateListeners stateChanged_;
+    IdleListeners idle_;
+    ProgressListeners progress_;
+    // Tells a step posted to the loop whether the control still lives.
+    std::shared_ptr<FtpTransferControl*> self_ = std::make_shared<FtpTransferControl*>(this);
     std::unique_ptr<WorkerReports> reports_;
     std::unique_ptr<CurlWorker> worker_;
 };

@@ -1,19 +1,19 @@
 #include "transfer_wait_loop.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
-#include <QEventLoop>
-
 #include "run_error.h"
 
 namespace updater {
+namespace {
 
-TransferWaitLoop::TransferWaitLoop(const TransferControl& control, EventPump pump)
-    : control_(control), pump_(std::move(pump))
+// The longest a wait sleeps in the loop at a time; the tick or a wake-up
+// ends the sleep sooner.
+constexpr std::chrono::milliseconds kWaitSlice{1000};
+
+}  // namespace
+
+TransferWaitLoop::TransferWaitLoop(const TransferControl& control, EventLoop& loop)
+    : control_(control), loop_(loop), timer_(loop.makeTimer([this] { tick(); }))
 {
-    if (!pump_)
-        pump_ = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); };
-    QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
 }
 
 void TransferWaitLoop::clearDone()
@@ -30,7 +30,7 @@ void TransferWaitLoop::waitForTransfer()
             throw WindowGone{};
         if (done_)
             return;
-        pump_();
+        loop_.processEvents(kWaitSlice);
     }
 }
 
@@ -54,26 +54,25 @@ void TransferWaitLoop::tick()
 
 void TransferWaitLoop::tickNow()
 {
-    if (timer_.isActive())
+    if (timer_->active())
         tick();
 }
 
 void TransferWaitLoop::windowGone()
 {
     gone_ = true;
-    timer_.stop();
+    timer_->stop();
     // A wait asleep in the event loop wakes up and sees that it must end.
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-        dispatcher->wakeUp();
+    loop_.wakeUp();
 }
 
 void TransferWaitLoop::updateTimer()
 {
     if (gone_ || !enabled_ || interval_ <= 0) {
-        timer_.stop();
+        timer_->stop();
         return;
     }
-    timer_.start(interval_);
+    timer_->start(std::chrono::milliseconds(interval_));
 }
 
 }  // namespace updater

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QTimer>
+#include <memory>
 
-#include <functional>
-
+#include "event_loop.h"
 #include "transfer_control.h"
 #include "transfer_wait.h"
 
@@ -12,16 +11,13 @@ namespace updater {
 // The window's flag TransferDone, its poll timer Timer1 and the wait on
 // both. The timer starts enabled with no period, so it does not tick until a
 // period is set; it ticks only while it is enabled and its period is above 0
-// (a period of 0 stops it: a Qt timer of 0 ms would fire without pause).
+// (a period of 0 stops it: a timer of 0 ms would fire without pause).
 class TransferWaitLoop : public TransferWait {
 public:
-    // Handles the pending events once, sleeping until there are some.
-    using EventPump = std::function<void()>;
-
-    // `control` is asked by every tick whether it still executes. Without a
-    // pump, the Qt event loop of this thread is used
-    // (QCoreApplication::processEvents with WaitForMoreEvents).
-    explicit TransferWaitLoop(const TransferControl& control, EventPump pump = {});
+    // `control` is asked by every tick whether it still executes; the wait
+    // handles the events of `loop`, whose timer Timer1 is. Both must outlive
+    // the wait.
+    TransferWaitLoop(const TransferControl& control, EventLoop& loop);
 
     TransferWaitLoop(const TransferWaitLoop&) = delete;
     TransferWaitLoop& operator=(const TransferWaitLoop&) = delete;
@@ -47,7 +43,7 @@ public:
     void windowGone();
 
     bool transferDone() const { return done_; }
-    bool timerTicking() const { return timer_.isActive(); }
+    bool timerTicking() const { return timer_->active(); }
     int timerInterval() const { return interval_; }
     bool timerEnabled() const { return enabled_; }
 
@@ -55,8 +51,8 @@ private:
     void updateTimer();
 
     const TransferControl& control_;
-    EventPump pump_;
-    QTimer timer_;
+    EventLoop& loop_;
+    std::unique_ptr<EventLoop::Timer> timer_;
     bool done_ = false;
     bool enabled_ = true;
     int interval_ = 0;

@@ -3,15 +3,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
+#include <chrono>
 #include <csignal>
 #include <stdexcept>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "queue_event_loop.h"
 
 namespace updater {
 namespace {
@@ -20,13 +20,13 @@ using ::testing::HasSubstr;
 
 TEST(SignalWatcherTest, TurnsSigtermIntoACallOnTheEventLoop)
 {
+    QueueEventLoop loop;
     int calls = 0;
-    SignalWatcher watcher([&calls] { ++calls; });
+    SignalWatcher watcher(loop, [&calls] { ++calls; });
     ASSERT_EQ(::raise(SIGTERM), 0);
-    QElapsedTimer clock;
-    clock.start();
-    while (calls == 0 && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (calls == 0 && std::chrono::steady_clock::now() < end)
+        loop.processEvents(std::chrono::milliseconds(50));
     EXPECT_EQ(calls, 1);
 }
 
@@ -44,7 +44,8 @@ TEST(SignalWatcherTest, FailsToStartWhenItsPipeCannotBeMade)
         taken.push_back(fd);
 
     try {
-        SignalWatcher watcher([] {});
+        QueueEventLoop loop;
+        SignalWatcher watcher(loop, [] {});
         ADD_FAILURE() << "expected the watcher to refuse to start";
     } catch (const std::runtime_error& error) {
         EXPECT_THAT(error.what(), HasSubstr("SIGINT i SIGTERM"));

@@ -1,6 +1,5 @@
 // The window of the unattended mode: boxes as JSON lines, the two text lines
 // on the error stream, the answers to the access prompt, and its close.
-#include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "queue_event_loop.h"
 #include "run_error.h"
 #include "unattended_window.h"
 
@@ -45,6 +45,7 @@ private:
 
 class UnattendedWindowTest : public ::testing::Test {
 protected:
+    QueueEventLoop loop_;
     MemoryFile out_;
     MemoryFile err_;
 };
@@ -65,7 +66,7 @@ class BoxLines : public UnattendedWindowTest, public ::testing::WithParamInterfa
 TEST_P(BoxLines, EachBoxIsOneJsonLineOnTheOutputOnly)
 {
     const BoxCase& c = GetParam();
-    UnattendedWindow window(0, out_.get(), err_.get());
+    UnattendedWindow window(loop_, 0, out_.get(), err_.get());
 
     EXPECT_EQ(window.showBox(c.kind, c.text, c.title, ""), c.answer);
     EXPECT_EQ(out_.text(), c.line + "\n");
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UnattendedWindowTest, TextLinesGoToTheErrorStreamOnlyWhenTheyChange)
 {
-    UnattendedWindow window(3, out_.get(), err_.get());
+    UnattendedWindow window(loop_, 3, out_.get(), err_.get());
     window.setProgressLine("Wyszukiwanie serwera...");
     window.setProgressLine("Wyszukiwanie serwera...");
     window.setStatusLine("Szukam Hosta");
@@ -126,7 +127,7 @@ class RetryAnswers : public UnattendedWindowTest, public ::testing::WithParamInt
 TEST_P(RetryAnswers, RetryIsGivenUpToTheLimitForEachPromptThenCancel)
 {
     const RetryCase& c = GetParam();
-    UnattendedWindow window(c.retries, out_.get(), err_.get());
+    UnattendedWindow window(loop_, c.retries, out_.get(), err_.get());
     std::vector<BoxAnswer> answers;
     std::string lines;
     for (const std::string& prompt : c.prompts) {
@@ -151,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UnattendedWindowTest, CloseWindowRunsTheUnloadStepsOnce)
 {
-    UnattendedWindow window(3, out_.get(), err_.get());
+    UnattendedWindow window(loop_, 3, out_.get(), err_.get());
     int unloads = 0;
     window.setUnloadSteps([&] { ++unloads; });
     EXPECT_FALSE(window.closed());
@@ -169,10 +170,10 @@ TEST_F(UnattendedWindowTest, CloseWindowRunsTheUnloadStepsOnce)
 // handles events, and the prompt then ends with WindowGone instead of Retry.
 TEST_F(UnattendedWindowTest, AWindowClosedDuringTheRetryPauseEndsThePrompt)
 {
-    UnattendedWindow window(1, out_.get(), err_.get());
+    UnattendedWindow window(loop_, 1, out_.get(), err_.get());
     int unloads = 0;
     window.setUnloadSteps([&] { ++unloads; });
-    QTimer::singleShot(0, [&] { window.closeWindow(); });
+    loop_.post([&] { window.closeWindow(); });
 
     EXPECT_THROW(window.showBox(BoxKind::RetryCancel, kPromptA, kAppTitle, ""), WindowGone);
     EXPECT_EQ(unloads, 1);

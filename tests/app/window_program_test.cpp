@@ -124,12 +124,13 @@ protected:
     void loadShowAndPressOk(const std::function<void(int)>& whenState)
     {
         ASSERT_TRUE(program_->load());
-        QObject::connect(&program_->control(), &FtpTransferControl::stateChanged, &program_->window(), whenState);
+        stateWatch_ = program_->control().onStateChanged(whenState);
         program_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&program_->window()));
         QTest::mouseClick(button("cmdOK"), Qt::LeftButton);
     }
 
+    FtpTransferControl::StateListeners::Subscription stateWatch_;
     test::TempFolder temp_{"window-program"};
     std::string root_ = temp_.root();
     std::string folder_ = root_ + "/Program Klienta";
@@ -296,7 +297,7 @@ TEST_F(WindowProgramTest, AnulujEndsAMinuteLongConnectAtOnceWhileTheWindowRepain
     int paintsAtAnuluj = -1;
     int ticksAtAnuluj = -1;
     std::string statusAtAnuluj;
-    QObject::connect(&program_->control(), &FtpTransferControl::stateChanged, &program_->window(), [&](int state) {
+    const auto stateWatch = program_->control().onStateChanged([&](int state) {
         if (state != 3 || scheduled)
             return;
         scheduled = true;

@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QThread>
+#include <chrono>
+#include <thread>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -171,7 +171,7 @@ class UnreachableServer : public ::testing::TestWithParam<UnreachableCase> {};
 TEST_P(UnreachableServer, FailsTheCallItselfWithError35754)
 {
     const UnreachableCase& c = GetParam();
-    FtpTransferControl control;
+    FtpTransferControl control(testLoop());
     control.setRemoteHost(c.host);
     if (c.closedPort)
         control.setRemotePort(closedLoopbackPort());
@@ -238,20 +238,17 @@ public:
     };
 
     ProgressRecorder(FtpTransferControl& control, const std::vector<int>& states)
+        : subscription_(control.onProgress([this, &states](std::int64_t received, std::int64_t total) {
+              reports.push_back({received, total, std::this_thread::get_id() == controlsThread_, states.size()});
+          }))
     {
-        connection_ = QObject::connect(&control, &FtpTransferControl::progress,
-                                       [this, &control, &states](qint64 received, qint64 total) {
-                                           reports.push_back({received, total,
-                                                              QThread::currentThread() == control.thread(),
-                                                              states.size()});
-                                       });
     }
-    ~ProgressRecorder() { QObject::disconnect(connection_); }
 
     std::vector<Report> reports;
 
 private:
-    QMetaObject::Connection connection_;
+    std::thread::id controlsThread_ = std::this_thread::get_id();
+    FtpTransferControl::ProgressListeners::Subscription subscription_;
 };
 
 // The server sends its data in bursts a second or two apart.
@@ -294,11 +291,11 @@ TEST_F(PlainServer, AFastGetReportsItsProgressAtMostTenTimesASecond)
     server_->putFile("qv_1/duzy.zip", std::string(static_cast<std::size_t>(size), 'x'));
     const ProgressRecorder recorder(control_, states_);
     const auto& reports = recorder.reports;
-    QElapsedTimer clock;
-    clock.start();
+    const auto start = std::chrono::steady_clock::now();
 
     ASSERT_EQ(run(getCommand("qv_1/duzy.zip", local_ + "/duzy.zip")).back(), 12);
-    const qint64 took = clock.elapsed();
+    const std::int64_t took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 
     ASSERT_FALSE(reports.empty());
     EXPECT_LE(reports.size(), static_cast<std::size_t>(took / 100 + 2)) << "a transfer of " << took << " ms";

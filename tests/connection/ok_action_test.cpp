@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 
 #include <stdexcept>
 
@@ -13,7 +12,7 @@
 #include "ftp_server_fixture.h"
 #include "ftp_transfer_control.h"
 #include "ok_action.h"
-#include "qt_wait.h"
+#include "loop_wait.h"
 #include "state_display.h"
 #include "transfer_wait_loop.h"
 
@@ -149,9 +148,8 @@ class OkActionOnServer : public ::testing::Test {
 protected:
     OkActionOnServer()
     {
-        window_.onEvents = [] { QCoreApplication::processEvents(); };
-        QObject::connect(&control_, &FtpTransferControl::stateChanged,
-                         [this](int state) { display_.onStateChanged(state); });
+        window_.onEvents = [] { testLoop().processEvents(std::chrono::milliseconds(0)); };
+        displayWatch_ = control_.onStateChanged([this](int state) { display_.onStateChanged(state); });
     }
 
     void run(const ConnectionSettings& settings)
@@ -181,10 +179,11 @@ protected:
 
     CallLog log_;
     FakeWindow window_{log_};
-    FtpTransferControl control_;
-    TransferWaitLoop wait_{control_};
+    FtpTransferControl control_{testLoop()};
+    TransferWaitLoop wait_{control_, testLoop()};
     StateDisplay display_{control_, window_, window_};
     FailureCause cause_;
+    FtpTransferControl::StateListeners::Subscription displayWatch_;
 };
 
 TEST_F(OkActionOnServer, ProbesTheFolderThenStartsTheUpdateRun)
@@ -250,7 +249,7 @@ TEST_F(OkActionOnServer, ClosingTheWindowDuringABusyProbeEndsTheActionWithNoFurt
         server.putFile("qv_1/plik-o-dlugiej-nazwie-numer-" + std::to_string(i) + ".zip", "");
 
     // The cancel button, then the window's unload, once data flows.
-    QObject::connect(&control_, &FtpTransferControl::stateChanged, [this](int state) {
+    const auto cancelWatch = control_.onStateChanged([this](int state) {
         if (state != 7)
             return;
         window_.setProgressLine("Rozłączanie...");

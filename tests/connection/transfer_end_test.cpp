@@ -5,8 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-
 #include <algorithm>
 #include <chrono>
 #include <ostream>
@@ -67,10 +65,10 @@ TEST_F(TransferEnd, ACancelWhileCurlAwaitsTheEndOfAFileFreesTheControlAtOnce)
     EXPECT_THAT(localEntries(), IsEmpty());
 
     // Were the worker still waiting, this listing would not start for a minute.
-    QElapsedTimer clock;
-    clock.start();
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(run("DIR qv_1/").back(), 12);
-    EXPECT_LT(clock.elapsed(), 10000) << "the next command waited for the cancelled one";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10))
+        << "the next command waited for the cancelled one";
     EXPECT_EQ(server_->loginCount(), 2);
 }
 
@@ -107,24 +105,24 @@ TEST_P(ControlEnd, DoesNotWaitOnTheServer)
     server.putFile("qv_1/duzy.zip", std::string(4 * 1024 * 1024, 'x'));
     const test::TempFolder folder("control-end");
     const std::filesystem::path local = folder.root();
-    auto control = std::make_unique<FtpTransferControl>();
+    auto control = std::make_unique<FtpTransferControl>(testLoop());
     control->setRemoteHost(server.host());
     control->setRemotePort(server.port());
     control->setUserName(server.user());
     control->setPassword(server.password());
     control->setRequestTimeout(60);
     std::vector<int> states;
-    QObject::connect(control.get(), &FtpTransferControl::stateChanged, [&states](int state) { states.push_back(state); });
+    auto stateWatch = control->onStateChanged([&states](int state) { states.push_back(state); });
 
     std::string command = c.command;
     if (const auto at = command.find("%s"); at != std::string::npos)
         command.replace(at, 2, local.string());
     control->execute("", command);
     ASSERT_TRUE(waitUntil([&] { return std::find(states.begin(), states.end(), c.runUntilState) != states.end(); }));
-    QElapsedTimer clock;
-    clock.start();
+    const auto start = std::chrono::steady_clock::now();
     control.reset();
-    const qint64 took = clock.elapsed();
+    const std::int64_t took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 
     EXPECT_LT(took, 1000) << "the control's end took " << took << " ms";
     EXPECT_TRUE(std::filesystem::is_empty(local)) << "a partial file was left";

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QObject>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,7 +11,7 @@
 
 #include "ftp_server_fixture.h"
 #include "ftp_transfer_control.h"
-#include "qt_wait.h"
+#include "loop_wait.h"
 #include "random_bytes.h"
 #include "temp_folder.h"
 
@@ -35,7 +33,7 @@ protected:
 
     void SetUp() override
     {
-        QObject::connect(&control_, &FtpTransferControl::stateChanged, [this](int state) { states_.push_back(state); });
+        stateWatch_ = control_.onStateChanged([this](int state) { states_.push_back(state); });
     }
 
     // Whether the last reported state ends a command.
@@ -92,8 +90,9 @@ protected:
     test::TempFolder temp_{"transfer"};  // outlives the control, which may drop a partial file
     std::string local_ = temp_.root();
     std::unique_ptr<FtpServerFixture> server_;
-    FtpTransferControl control_;
+    FtpTransferControl control_{testLoop()};
     std::vector<int> states_;
+    FtpTransferControl::StateListeners::Subscription stateWatch_;
 };
 
 }  // namespace updater::testing

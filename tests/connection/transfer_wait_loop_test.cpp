@@ -1,26 +1,46 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QTimer>
-
 #include "connection_fakes.h"
-#include "qt_wait.h"
+#include "loop_wait.h"
+#include "queue_event_loop.h"
 #include "transfer_wait_loop.h"
+
+#include <chrono>
+#include <thread>
 
 namespace updater::testing {
 namespace {
+
+// A loop whose every round of events is a call of `onRound`; its timers
+// keep their state but never tick by themselves.
+class PumpLoop : public EventLoop {
+public:
+    void post(std::function<void()>) override {}
+    void processEvents(std::chrono::milliseconds) override
+    {
+        ++rounds;
+        if (onRound)
+            onRound();
+    }
+    void wakeUp() override {}
+    std::unique_ptr<Timer> makeTimer(std::function<void()> tick) override { return timers_.makeTimer(tick); }
+
+    int rounds = 0;
+    std::function<void()> onRound;
+
+private:
+    QueueEventLoop timers_;
+};
 
 class TransferWaitLoopTest : public ::testing::Test {
 protected:
     CallLog log_;
     FakeControl control_{log_};
-    int pumps_ = 0;
-    std::function<void()> onPump_;
-    TransferWaitLoop wait_{control_, [this] {
-                               ++pumps_;
-                               if (onPump_)
-                                   onPump_();
-                           }};
+    PumpLoop loop_;
+    int& pumps_ = loop_.rounds;
+    std::function<void()>& onPump_ = loop_.onRound;
+    TransferWaitLoop wait_{control_, loop_};
 };
 
 TEST_F(TransferWaitLoopTest, ReturnsAtOnceWithoutEventsWhenTheFlagIsSet)
@@ -146,30 +166,55 @@ TEST_F(TransferWaitLoopTest, TheTimerStaysStoppedOnceTheWindowHasGone)
     EXPECT_FALSE(wait_.timerTicking());
 }
 
-TEST(TransferWaitLoopOnQt, RealTicksEndTheWaitOnceTheControlIsIdle)
+TEST(TransferWaitLoopOnALoop, RealTicksEndTheWaitOnceTheControlIsIdle)
 {
     CallLog log;
     FakeControl control(log);
-    TransferWaitLoop wait(control);
+    QueueEventLoop loop;
+    TransferWaitLoop wait(control, loop);
     control.executing = true;
     wait.setTimerEnabled(true);
     wait.setTimerInterval(5);
     wait.clearDone();
-    QTimer::singleShot(50, [&control] { control.executing = false; });
+    const auto idle = loop.makeTimer([&control] { control.executing = false; });
+    idle->startOnce(std::chrono::milliseconds(50));
     wait.waitForTransfer();
     EXPECT_TRUE(wait.transferDone());
 }
 
-TEST(TransferWaitLoopOnQt, AWindowClosedFromAnEventEndsTheWait)
+TEST(TransferWaitLoopOnALoop, AWindowClosedFromAnEventEndsTheWait)
 {
     CallLog log;
     FakeControl control(log);
-    TransferWaitLoop wait(control);
+    QueueEventLoop loop;
+    TransferWaitLoop wait(control, loop);
     control.executing = true;
     wait.setTimerInterval(5);
     wait.clearDone();
-    QTimer::singleShot(30, [&wait] { wait.windowGone(); });
+    const auto close = loop.makeTimer([&wait] { wait.windowGone(); });
+    close->startOnce(std::chrono::milliseconds(30));
     EXPECT_THROW(wait.waitForTransfer(), WindowGone);
+}
+
+// A window closed from another thread (a stop signal's handler posts it) ends
+// a wait that sleeps between ticks at once.
+TEST(TransferWaitLoopOnALoop, AWindowClosedFromAnotherThreadEndsASleepingWait)
+{
+    CallLog log;
+    FakeControl control(log);
+    QueueEventLoop loop;
+    TransferWaitLoop wait(control, loop);
+    control.executing = true;
+    wait.setTimerInterval(60 * 1000);
+    wait.clearDone();
+    std::thread closer([&loop, &wait] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        loop.post([&wait] { wait.windowGone(); });
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(wait.waitForTransfer(), WindowGone);
+    closer.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 }  // namespace

@@ -19,6 +19,4 @@ std::string programFolder()
     return folder;
 }
 
-std::string settingsPath(const std::string& programFolder) { return programFolder + "/updater.ini"; }
-
 }  // namespace updater

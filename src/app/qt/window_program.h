@@ -7,6 +7,7 @@
 
 #include "ftp_transfer_control.h"
 #include "program_start.h"
+#include "qt_event_loop.h"
 #include "transfer_wait_loop.h"
 #include "updater_window.h"
 
@@ -60,8 +61,9 @@ private:
     MessageBoxService& boxes_;
     ProgramStart start_;
 
-    FtpTransferControl control_;
-    TransferWaitLoop wait_{control_};
+    QtEventLoop loop_;
+    FtpTransferControl control_{loop_};
+    TransferWaitLoop wait_{control_, loop_};
     UpdaterWindow window_;
     std::unique_ptr<NotesViewer> notes_;
     WindowNotesViewer* ownNotes_ = nullptr;  // notes_, when it is the updater's own window
