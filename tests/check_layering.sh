@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Fails when a layer of src/ includes what it must not:
-#   src/engine    nothing of src/connection, src/ui, src/platform or src/app,
-#                 nor Qt, curl, libzip or OpenSSL;
-#   src/ui        nothing of src/connection;
-#   src/platform  nothing of src/ui.
+# Fails when a layer of src/ includes what it must not, so that every include
+# follows an edge of the picture in docs/architecture.md:
+#   src/engine      nothing of src/connection, src/ui, src/platform or src/app,
+#                   nor Qt, curl, libzip or OpenSSL;
+#   src/ui          nothing of src/connection or src/app;
+#   src/connection  nothing of src/ui or src/app;
+#   src/platform    nothing of src/ui, src/connection or src/app.
 # A header is known by its file name, with or without a folder before it;
 # a name that the including layer or the engine holds itself is never taken
 # for a foreign one. Every offending include is printed as FILE:LINE: LINE.
@@ -62,11 +64,12 @@ check_layers() {
 check_layers engine connection ui platform app
 check engine 'Q[A-Za-z0-9_/]*|q[a-z0-9_]*\.h|curl/[^">]*|zip\.h|zipconf\.h|openssl/[^">]*' \
     "a header of Qt, curl, libzip or OpenSSL"
-check_layers ui connection
-check_layers platform ui
+check_layers ui connection app
+check_layers connection ui app
+check_layers platform ui connection app
 
 if ((failed)); then
     echo "Layering broken: see the includes above." >&2
     exit 1
 fi
-echo "Layering holds: engine, ui and platform include only what they may."
+echo "Layering holds: engine, ui, connection and platform include only what they may."
