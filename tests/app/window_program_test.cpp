@@ -12,13 +12,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -26,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "file_content.h"
 #include "ftp_server_fixture.h"
 #include "message_box_service.h"
 #include "pe_fixture.h"
@@ -43,6 +42,8 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using testing::FtpServerFixture;
 using testing::FtpServerOptions;
+using test::readFile;
+using test::writeFile;
 
 constexpr const char* kSecret = "Tajne-Hasło-93x";
 
@@ -73,7 +74,7 @@ protected:
     // The program goes before its folder.
     ~WindowProgramTest() override { program_.reset(); }
 
-    void writeSettings(const std::string& text) const { writeFile(folder_ + "/updater.ini", text, 0); }
+    void writeSettings(const std::string& text) const { writeFile(folder_ + "/updater.ini", text); }
 
     // The server's account, the time-out, and `more` lines after them.
     void writeSettingsFor(const FtpServerFixture& server, int timeoutSeconds, const std::string& more = "") const
@@ -81,24 +82,6 @@ protected:
         writeSettings("[connection]\nhost = " + server.host() + "\nport = " + std::to_string(server.port()) +
                       "\nuser = " + server.user() + "\npassword = " + server.password() +
                       "\ntimeout = " + std::to_string(timeoutSeconds) + "\n" + more);
-    }
-
-    static void writeFile(const std::string& path, const std::string& data, std::time_t mtime)
-    {
-        fs::create_directories(fs::path(path).parent_path());
-        std::ofstream(path, std::ios::binary) << data;
-        if (mtime != 0) {
-            const timespec times[2] = {{mtime, 0}, {mtime, 0}};
-            ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-        }
-    }
-
-    static std::string readFile(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
     }
 
     // The program as the updater builds it, with an empty environment.
