@@ -29,8 +29,8 @@
 #include "message_box_service.h"
 #include "pe_fixture.h"
 #include "publisher.h"
-#include "random_bytes.h"
 #include "temp_folder.h"
+#include "throttled_release.h"
 #include "window_program.h"
 
 namespace updater {
@@ -316,19 +316,17 @@ TEST_F(WindowProgramTest, AnulujEndsAMinuteLongConnectAtOnceWhileTheWindowRepain
 // stops it, leaves the program's files as they were and no partial archive.
 TEST_F(WindowProgramTest, AnulujDuringAnArchiveDownloadLeavesTheProgramFilesAsTheyWere)
 {
-    FtpServerOptions options;
-    options.throttleBytesPerSecond = 32 * 1024;
-    const FtpServerFixture server(options);
-    const std::string big = test::randomBytes(512 * 1024, 7);
+    const test::ThrottledBigFile big{512 * 1024, 7, 32 * 1024};
+    const FtpServerFixture server(big.serverOptions());
     const std::string release = root_ + "/release";
     fs::create_directories(release);
     test::writePeFile(release + "/klient.exe", {{6, 1, 0, 26}});
-    writeFile(release + "/duzy.bin", big, 1262347509);
+    big.writeNew(release);
     std::ostringstream log;
     publishRelease(release, server.home(), log);
 
     test::writePeFile(folder_ + "/klient.exe", {{6, 1, 0, 25}});
-    writeFile(folder_ + "/duzy.bin", "stara wersja", 1110200709);
+    big.writeOld(folder_);
     const std::string client = readFile(folder_ + "/klient.exe");
     writeSettingsFor(server, 5);
     makeProgram();
@@ -358,17 +356,15 @@ TEST_F(WindowProgramTest, AnulujDuringAnArchiveDownloadLeavesTheProgramFilesAsTh
 // an archive, then goes away.
 TEST_F(WindowProgramTest, TheTransferBarMovesWithADownloadAndIsHiddenAtTheEnd)
 {
-    FtpServerOptions options;
-    options.throttleBytesPerSecond = 128 * 1024;
-    const FtpServerFixture server(options);
-    const std::string big = test::randomBytes(384 * 1024, 11);
+    const test::ThrottledBigFile big{384 * 1024, 11, 128 * 1024};
+    const FtpServerFixture server(big.serverOptions());
     const std::string release = root_ + "/release";
     fs::create_directories(release);
     // The client stays as it is; only the large file is new.
     test::writePeFile(folder_ + "/klient.exe", {{6, 1, 0, 25}});
     writeFile(release + "/klient.exe", readFile(folder_ + "/klient.exe"), 1110200709);
     writeFile(folder_ + "/klient.exe", readFile(folder_ + "/klient.exe"), 1110200709);
-    writeFile(release + "/duzy.bin", big, 1262347509);
+    big.writeNew(release);
     std::ostringstream log;
     publishRelease(release, server.home(), log);
     writeSettingsFor(server, 5, "[run]\nnotes_viewer = /bin/true\n");
