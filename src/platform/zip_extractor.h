@@ -35,9 +35,10 @@ public:
     // replaces, else rw-r--r--. Before anything is written, a member whose
     // declared size would leave less than the floor free is refused (the
     // data can never exceed that size); a write that finds the disk full
-    // stops and removes what it wrote. A refusal's message is Polish, the
-    // library's or the system's own text in brackets; lack of space is told
-    // with the sizes. Never throws.
+    // stops and removes what it wrote. A refusal's message is Polish: what
+    // was refused, then in brackets the member's name or the step that failed
+    // and the library's or the system's own text; lack of space is told with
+    // the sizes. Never throws.
     UnzipResult extract(const std::string& archivePath, const std::string& folder) override;
 
     // What a refusal means, in Polish.
