@@ -72,18 +72,11 @@ public:
 
     void write(const char* data, std::size_t size)
     {
-        while (size > 0) {
-            const ssize_t written = ::write(fd_.get(), data, size);
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                if (isDiskFull(errno))
-                    throw DiskFull{errno};
-                throw systemFailure(UnzipStatus::WriteFailed, "zapis", errno);
-            }
-            data += written;
-            size -= static_cast<std::size_t>(written);
-        }
+        if (fd_.writeAll(data, size))
+            return;
+        if (isDiskFull(errno))
+            throw DiskFull{errno};
+        throw systemFailure(UnzipStatus::WriteFailed, "zapis", errno);
     }
 
     // Closes the file and renames it into place. Not flushed to disk first:
