@@ -127,15 +127,12 @@ FileDescriptor openSubFolder(int parentFd, const std::string& name)
 // Refuses a member whose declared size would leave less than `floor` bytes
 // free on the target folder's file system. The data read is held to the
 // declared size, so this bounds what the extraction can write.
-void checkFreeSpace(const FreeSpaceProbe& probe, std::uint64_t floor, int targetFd, const std::string& name,
-                    std::uint64_t declared)
+void checkFreeSpace(const FreeSpaceProbe& probe, std::uint64_t floor, const std::string& targetFolder,
+                    const std::string& name, std::uint64_t declared)
 {
-    const std::optional<std::uint64_t> free = probe ? probe(targetFd) : std::nullopt;
-    if (!free)
-        return;
-    if (declared <= *free && *free - declared >= floor)
-        return;
-    throw Failure{UnzipStatus::NoSpace, tooLittleSpaceText(name, declared, *free, floor)};
+    const SpaceForWrite space = spaceForWrite(probe, targetFolder, declared, floor);
+    if (!space.keepsFloor)
+        throw Failure{UnzipStatus::NoSpace, tooLittleSpaceText(name, declared, space.freeBytes, floor)};
 }
 
 Failure diskFullFailure(const std::string& name, std::uint64_t written, std::uint64_t declared, int error)
@@ -182,7 +179,7 @@ std::string extractOne(const std::string& archivePath, const std::string& target
     FileDescriptor target(open(targetFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!target.valid())
         throw systemFailure(UnzipStatus::WriteFailed, targetFolder, errno);
-    checkFreeSpace(probe, freeSpaceFloor, target.get(), name, stat.size);
+    checkFreeSpace(probe, freeSpaceFloor, targetFolder, name, stat.size);
 
     StagedFile staged(target.get());
     std::uint64_t total = 0;
@@ -240,7 +237,7 @@ std::string extractOne(const std::string& archivePath, const std::string& target
 
 }  // namespace
 
-ZipExtractor::ZipExtractor() : ZipExtractor(freeBytesOf, kFreeSpaceFloor) {}
+ZipExtractor::ZipExtractor() : ZipExtractor(freeBytesIn, kFreeSpaceFloor) {}
 
 ZipExtractor::ZipExtractor(FreeSpaceProbe probe, std::uint64_t freeSpaceFloor)
     : freeSpace_(std::move(probe)), freeSpaceFloor_(freeSpaceFloor)

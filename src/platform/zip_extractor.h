@@ -13,11 +13,8 @@ namespace updater {
 // target folder, and a file lands in place only whole and checked.
 class ZipExtractor : public Unzipper {
 public:
-    // The free space every extraction leaves on the target folder's file
-    // system, as far as the member's declared size tells.
-    static constexpr std::uint64_t kFreeSpaceFloor = 64 * 1024 * 1024;
-
-    // Asks the file system for its free space and keeps kFreeSpaceFloor free.
+    // Asks the file system for its free space and keeps kFreeSpaceFloor
+    // (free_space.h) free, as far as the member's declared size tells.
     ZipExtractor();
     // Asks `probe` for the target folder's free space (nothing: no check
     // before writing) and keeps `freeSpaceFloor` bytes free.
