@@ -16,9 +16,9 @@ namespace updater::test {
 // program folder may hold an older copy of the file. Needs the ftp_fixture
 // library.
 struct ThrottledBigFile {
-    std::size_t bytes;
-    unsigned seed;
-    long bytesPerSecond;
+    std::size_t bytes;    // the large file's size
+    unsigned seed;        // of its random bytes
+    long bytesPerSecond;  // the server's rate
 
     // The file's name in the release and in the program folder.
     static constexpr const char* kName = "duzy.bin";
