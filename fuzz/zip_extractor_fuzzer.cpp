@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fs::create_directory_symlink(at.outside, at.ownLink);
     fuzz::writeFile(at.archive, input.rest());
 
-    ZipExtractor unzip([](int) -> std::optional<std::uint64_t> { return kRoomPerInput; }, 0);
+    ZipExtractor unzip([](const std::string&) -> std::optional<std::uint64_t> { return kRoomPerInput; }, 0);
     const UnzipResult result = unzip.extract(at.archive.string(), at.target.string() + "/");
 
     const bool extracted = result.extracted();

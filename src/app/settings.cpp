@@ -9,9 +9,11 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "base64.h"
+#include "file_descriptor.h"
 #include "name_rules.h"
 #include "settings_file.h"
 
@@ -185,32 +187,19 @@ std::string folderOf(const std::string& path)
 // it exists but cannot be read.
 bool readFile(const std::string& path, std::string& text)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
         if (errno == ENOENT)
             return false;
         throw SettingsError(path + ": nie można odczytać pliku (" + std::strerror(errno) + ")");
     }
-    text.clear();
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            close(fd);
-            throw SettingsError(path + ": nie można odczytać pliku (" + std::strerror(error) + ")");
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-        if (text.size() > 1024 * 1024) {
-            close(fd);
-            throw SettingsError(path + ": plik ustawień jest za duży");
-        }
-    }
-    close(fd);
+    constexpr std::size_t kLargestSettings = 1024 * 1024;
+    std::optional<std::string> read = fd.readRest(kLargestSettings);
+    if (!read)
+        throw SettingsError(path + ": nie można odczytać pliku (" + std::strerror(errno) + ")");
+    if (read->size() > kLargestSettings)
+        throw SettingsError(path + ": plik ustawień jest za duży");
+    text = std::move(*read);
     return true;
 }
 

@@ -156,7 +156,7 @@ void FtpTransferControl::setDownloadLimit(std::int64_t maxBytes)
     downloadLimit_ = maxBytes < 0 ? -1 : maxBytes;
 }
 
-void FtpTransferControl::setFreeSpaceProbe(FolderSpaceProbe probe)
+void FtpTransferControl::setFreeSpaceProbe(FreeSpaceProbe probe)
 {
     freeSpace_ = std::move(probe);
 }

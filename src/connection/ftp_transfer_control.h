@@ -75,9 +75,9 @@ public:
 
     // Replaces how the free space of a GET's folder is found (the default
     // asks the file system). Every GET whose size the server announces must
-    // leave kMinFreeBytesAfterDownload free, or it ends in state 11 before any
-    // data is written. The probe runs on the worker thread.
-    void setFreeSpaceProbe(FolderSpaceProbe probe);
+    // leave kFreeSpaceFloor free, or it ends in state 11 before any data is
+    // written. The probe runs on the worker thread.
+    void setFreeSpaceProbe(FreeSpaceProbe probe);
 
     // Starts a command. When no connection is live, it first connects and
     // logs in, bounded by the time-out, running the thread's events
@@ -189,7 +189,7 @@ private:
     int timeoutSeconds_ = 60;
     std::string programFolder_;
     std::int64_t downloadLimit_ = -1;
-    FolderSpaceProbe freeSpace_ = freeBytesIn;
+    FreeSpaceProbe freeSpace_ = freeBytesIn;
 
     // The running command.
     bool running_ = false;

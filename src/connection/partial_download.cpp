@@ -21,12 +21,12 @@ PartialDownload::PartialDownload(const std::string& targetPath) : targetPath_(ta
     pattern += "." + name + ".part-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    fd_ = mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd_ < 0)
+    fd_ = FileDescriptor(mkostemp(buffer.data(), O_CLOEXEC));
+    if (!fd_.valid())
         throw fileError(errno, folder.empty() ? std::string(".") : folder);
     tempPath_ = buffer.data();
     // mkostemp makes the file private; a downloaded file is an ordinary one.
-    fchmod(fd_, 0644);
+    fchmod(fd_.get(), 0644);
 }
 
 PartialDownload::~PartialDownload()
@@ -36,21 +36,13 @@ PartialDownload::~PartialDownload()
 
 bool PartialDownload::write(const char* data, std::size_t size)
 {
-    while (size > 0) {
-        const ssize_t written = ::write(fd_, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == ENOSPC || errno == EDQUOT)
-                errorText_ = "za mało miejsca na dysku, by zapisać plik " + targetPath_;
-            else
-                errorText_ = targetPath_ + ": " + std::strerror(errno);
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+    if (fd_.writeAll(data, size))
+        return true;
+    if (errno == ENOSPC || errno == EDQUOT)
+        errorText_ = "za mało miejsca na dysku, by zapisać plik " + targetPath_;
+    else
+        errorText_ = targetPath_ + ": " + std::strerror(errno);
+    return false;
 }
 
 void PartialDownload::commit()
@@ -59,13 +51,11 @@ void PartialDownload::commit()
     // same run, which checks it whole (CRC and checksum), and every run
     // empties the staging folder first. Waiting for the disk here would cost
     // every file of an update a journal commit.
-    if (close(fd_) != 0) {
+    if (fd_.close() != 0) {
         const int error = errno;
-        fd_ = -1;
         discard();
         throw fileError(error, targetPath_);
     }
-    fd_ = -1;
     if (rename(tempPath_.c_str(), targetPath_.c_str()) != 0) {
         const int error = errno;
         discard();
@@ -76,10 +66,7 @@ void PartialDownload::commit()
 
 void PartialDownload::discard()
 {
-    if (fd_ >= 0) {
-        close(fd_);
-        fd_ = -1;
-    }
+    fd_.close();
     if (!tempPath_.empty()) {
         unlink(tempPath_.c_str());
         tempPath_.clear();

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "file_descriptor.h"
+
 namespace updater {
 
 // The file a GET writes: a temporary file beside the target, in the same
@@ -39,7 +41,7 @@ private:
     std::string targetPath_;
     std::string tempPath_;
     std::string errorText_;
-    int fd_ = -1;
+    FileDescriptor fd_;
 };
 
 }  // namespace updater

@@ -57,7 +57,7 @@ std::string remoteUrl(const std::string& host, int port, const std::string& enco
 
     std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
     if (!url)
-        throw RunError(ErrorNumber::TransferFailed, "curl_url failed");
+        throw RunError(ErrorNumber::TransferFailed, "brak pamięci na adres serwera");
     const std::string portText = std::to_string(port);
     CURLUcode code = curl_url_set(url.get(), CURLUPART_SCHEME, "ftp", 0);
     if (code == CURLUE_OK)

@@ -32,19 +32,8 @@ void FileRunLog::note(const std::string& line)
             c = ' ';  // one entry, one line
     text += '\n';
     // One write per line: O_APPEND keeps lines whole.
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd_.get(), data, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            fd_.close();  // a full disk or a lost file: the log is given up
-            return;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    if (!fd_.writeAll(text.data(), text.size()))
+        fd_.close();  // a full disk or a lost file: the log is given up
 }
 
 }  // namespace updater

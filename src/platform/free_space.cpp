@@ -1,23 +1,36 @@
 #include "free_space.h"
 
+#include <fcntl.h>
 #include <sys/statvfs.h>
 
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
+#include "file_descriptor.h"
+
 namespace updater {
 
-std::optional<std::uint64_t> freeBytesOf(int folderFd)
+std::optional<std::uint64_t> freeBytesIn(const std::string& folder)
 {
+    const FileDescriptor fd(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct statvfs info {};
-    if (fstatvfs(folderFd, &info) != 0)
+    if (!fd.valid() || fstatvfs(fd.get(), &info) != 0)
         return std::nullopt;
     std::uint64_t bytes = 0;
     if (__builtin_mul_overflow(static_cast<std::uint64_t>(info.f_bavail), static_cast<std::uint64_t>(info.f_frsize),
                                &bytes))
         return std::numeric_limits<std::uint64_t>::max();
     return bytes;
+}
+
+SpaceForWrite spaceForWrite(const FreeSpaceProbe& probe, const std::string& folder, std::uint64_t bytes,
+                            std::uint64_t floor)
+{
+    const std::optional<std::uint64_t> free = probe ? probe(folder) : std::nullopt;
+    if (!free)
+        return {};
+    return {bytes <= *free && *free - bytes >= floor, *free};
 }
 
 bool isDiskFull(int error)

@@ -7,14 +7,35 @@
 
 namespace updater {
 
-// Asks how many bytes may still be written on the file system that holds an
-// open folder; nothing when the file system cannot tell.
-using FreeSpaceProbe = std::function<std::optional<std::uint64_t>(int folderFd)>;
+// The free space that every file the updater writes (a download, an unpacked
+// file) must leave on its file system.
+inline constexpr std::uint64_t kFreeSpaceFloor = 64 * 1024 * 1024;
 
-// The space an unprivileged process may still use on the folder's file system
-// (fstatvfs: available blocks times the fragment size, blocks kept for root
-// not counted); nothing when fstatvfs fails. Never throws.
-std::optional<std::uint64_t> freeBytesOf(int folderFd);
+// Asks how many bytes may still be written on the file system that holds a
+// folder; nothing when it cannot tell. A download asks on the transfer
+// worker's thread.
+using FreeSpaceProbe = std::function<std::optional<std::uint64_t>(const std::string& folder)>;
+
+// The space an unprivileged process may still use on the file system of
+// `folder` ("" for the current folder): available blocks times the fragment
+// size, blocks kept for root not counted. Nothing when the folder cannot be
+// opened or the file system not asked. Never throws.
+std::optional<std::uint64_t> freeBytesIn(const std::string& folder);
+
+// What writing some more bytes into a folder would leave free.
+struct SpaceForWrite {
+    // Whether at least the floor would stay free; also true when the free
+    // space cannot be told (no probe, or the probe cannot tell).
+    bool keepsFloor = true;
+    // The free space the probe told; 0 when it could not tell.
+    std::uint64_t freeBytes = 0;
+};
+
+// Whether writing `bytes` more into `folder` keeps `floor` bytes free on its
+// file system, as `probe` tells (an empty probe checks nothing). Never throws
+// unless the probe does.
+SpaceForWrite spaceForWrite(const FreeSpaceProbe& probe, const std::string& folder, std::uint64_t bytes,
+                            std::uint64_t floor = kFreeSpaceFloor);
 
 // Whether a system error means the disk (or the user's quota) is full.
 bool isDiskFull(int error);

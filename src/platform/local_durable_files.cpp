@@ -27,22 +27,6 @@ void flushFolder(const std::string& folder)
         throw fileError(errno, folder);
 }
 
-void writeAll(int fd, const std::string& content, const std::string& path)
-{
-    const char* data = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            throw fileError(errno, path);
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-}
-
 }  // namespace
 
 std::optional<std::string> LocalDurableFiles::read(const std::string& path, std::size_t limit) const
@@ -61,21 +45,13 @@ std::optional<std::string> LocalDurableFiles::read(const std::string& path, std:
     if (static_cast<std::size_t>(info.st_size) > limit)
         throw RunError(ErrorNumber::PathFileAccess, path + " (plik jest zbyt duży)");
 
-    std::string content;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw fileError(errno, path);
-        }
-        if (got == 0)
-            return content;
-        content.append(buffer, static_cast<std::size_t>(got));
-        if (content.size() > limit)
-            throw RunError(ErrorNumber::PathFileAccess, path + " (plik jest zbyt duży)");
-    }
+    // The size may change after fstat: the reading is held to the limit too.
+    std::optional<std::string> content = fd.readRest(limit);
+    if (!content)
+        throw fileError(errno, path);
+    if (content->size() > limit)
+        throw RunError(ErrorNumber::PathFileAccess, path + " (plik jest zbyt duży)");
+    return content;
 }
 
 void LocalDurableFiles::write(const std::string& path, const std::string& content)
@@ -89,7 +65,8 @@ void LocalDurableFiles::write(const std::string& path, const std::string& conten
     try {
         if (fchmod(fd.get(), 0644) != 0)
             throw fileError(errno, temporary);
-        writeAll(fd.get(), content, temporary);
+        if (!fd.writeAll(content.data(), content.size()))
+            throw fileError(errno, temporary);
         if (fsync(fd.get()) != 0 || fd.close() != 0)
             throw fileError(errno, temporary);
         if (rename(temporary.c_str(), path.c_str()) != 0)

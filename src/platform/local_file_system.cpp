@@ -39,13 +39,10 @@ public:
 
     std::size_t read(char* buffer, std::size_t size) override
     {
-        for (;;) {
-            const ssize_t got = ::read(fd_.get(), buffer, size);
-            if (got >= 0)
-                return static_cast<std::size_t>(got);
-            if (errno != EINTR)
-                throw fileError(errno, path_);
-        }
+        const ssize_t got = fd_.readAll(buffer, size);
+        if (got < 0)
+            throw fileError(errno, path_);
+        return static_cast<std::size_t>(got);
     }
 
 private:
@@ -67,20 +64,6 @@ FileDescriptor openRegularFile(const std::string& path, struct stat& info)
     if (!S_ISREG(info.st_mode))
         throw notRegularFile(path);
     return fd;
-}
-
-void writeAll(int fd, const char* data, std::size_t size, const std::string& path)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            throw fileError(errno, path);
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
 }
 
 // Copies what is left of `from` into `to`. The kernel copies between the
@@ -107,15 +90,13 @@ void copyContent(int from, const std::string& fromPath, int to, const std::strin
     }
     char buffer[64 * 1024];
     for (;;) {
-        const ssize_t got = ::read(from, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t got = readAll(from, buffer, sizeof buffer);
+        if (got < 0)
             throw fileError(errno, fromPath);
-        }
-        if (got == 0)
+        if (!writeAll(to, buffer, static_cast<std::size_t>(got)))
+            throw fileError(errno, toPath);
+        if (static_cast<std::size_t>(got) < sizeof buffer)
             return;
-        writeAll(to, buffer, static_cast<std::size_t>(got), toPath);
     }
 }
 

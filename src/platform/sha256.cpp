@@ -85,16 +85,13 @@ FileFingerprint fingerprintFile(const std::string& path)
         FileFingerprint fingerprint;
         std::vector<unsigned char> piece(kPiece);
         for (;;) {
-            const ssize_t got = ::read(fd.get(), piece.data(), piece.size());
-            if (got == 0)
-                break;
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
+            const ssize_t got = fd.readAll(piece.data(), piece.size());
+            if (got < 0)
                 throw fileError(errno, path);
-            }
             digest.add(piece.data(), static_cast<std::size_t>(got));
             fingerprint.size += static_cast<std::uint64_t>(got);
+            if (static_cast<std::size_t>(got) < piece.size())
+                break;
         }
         fingerprint.sha256 = digest.finish();
         return fingerprint;

@@ -71,7 +71,7 @@ Archive::~Archive()
 void Archive::close()
 {
     if (zip_close(zip_) != 0)
-        throw Failure{UnzipStatus::CannotOpen, "closing the archive: " + errorText()};
+        throw Failure{UnzipStatus::CannotOpen, "zamknięcie archiwum: " + errorText()};
     zip_ = nullptr;
 }
 
@@ -79,7 +79,7 @@ MemberReader::MemberReader(const Archive& archive)
 {
     file_ = zip_fopen_index(archive.get(), 0, 0);
     if (file_ == nullptr)
-        throw Failure{UnzipStatus::BadData, "opening the member: " + archive.errorText()};
+        throw Failure{UnzipStatus::BadData, "otwarcie pliku w archiwum: " + archive.errorText()};
 }
 
 MemberReader::~MemberReader()
@@ -92,7 +92,7 @@ std::size_t MemberReader::read(char* buffer, std::size_t size)
 {
     const zip_int64_t got = zip_fread(file_, buffer, size);
     if (got < 0)
-        throw Failure{UnzipStatus::BadData, std::string("reading the member: ") + zip_file_strerror(file_)};
+        throw Failure{UnzipStatus::BadData, std::string("odczyt pliku z archiwum: ") + zip_file_strerror(file_)};
     return static_cast<std::size_t>(got);
 }
 
@@ -102,28 +102,28 @@ void MemberReader::finish()
     if (error != 0) {
         ZipError text;
         zip_error_set(text.get(), error, 0);
-        throw Failure{UnzipStatus::BadData, "closing the member: " + text.text()};
+        throw Failure{UnzipStatus::BadData, "zamknięcie pliku w archiwum: " + text.text()};
     }
 }
 
 std::optional<mode_t> checkedPermissions(const Archive& archive, const std::string& name)
 {
     if (isSeparator(name.back()))
-        throw Failure{UnzipStatus::NotRegularFile, name + ": a folder"};
+        throw Failure{UnzipStatus::NotRegularFile, name + ": to folder"};
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(archive.get(), 0, 0, &system, &attributes) != 0)
-        throw Failure{UnzipStatus::CannotOpen, "reading the attributes: " + archive.errorText()};
+        throw Failure{UnzipStatus::CannotOpen, "odczyt atrybutów pliku w archiwum: " + archive.errorText()};
     // The low byte holds the MS-DOS attributes whatever the system.
     constexpr zip_uint32_t dosDirectory = 0x10;
     if (attributes & dosDirectory)
-        throw Failure{UnzipStatus::NotRegularFile, name + ": a folder"};
+        throw Failure{UnzipStatus::NotRegularFile, name + ": to folder"};
     if (system != ZIP_OPSYS_UNIX)
         return std::nullopt;
     const mode_t mode = static_cast<mode_t>(attributes >> 16);
     const mode_t type = mode & S_IFMT;
     if (type != 0 && type != S_IFREG)
-        throw Failure{UnzipStatus::NotRegularFile, name + ": not a regular file"};
+        throw Failure{UnzipStatus::NotRegularFile, name + ": to nie jest zwykły plik"};
     if ((mode & 0777) == 0)
         return std::nullopt;
     return mode & 0777;

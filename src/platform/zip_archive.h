@@ -15,13 +15,15 @@
 // permissions and time. Every failure is thrown as a Failure.
 namespace updater::ziplib {
 
-// Ends an extraction with a result and a reason.
+// Ends an extraction with a result and a reason: in Polish, the member's
+// name or the step that failed, with the library's or the system's own text.
 struct Failure {
     UnzipStatus status;
     std::string reason;
 };
 
-// The failure `status` for `what`, with the system's text for `error`.
+// The failure `status` for `what` (a path or a step, in Polish), with the
+// system's text for `error`.
 Failure systemFailure(UnzipStatus status, const std::string& what, int error);
 
 // An archive opened read-only; discarded unless closed explicitly.

@@ -58,7 +58,7 @@ public:
             if (errno != EEXIST)
                 break;
         }
-        throw systemFailure(UnzipStatus::WriteFailed, "creating a temporary file", errno);
+        throw systemFailure(UnzipStatus::WriteFailed, "utworzenie pliku tymczasowego", errno);
     }
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
@@ -72,18 +72,11 @@ public:
 
     void write(const char* data, std::size_t size)
     {
-        while (size > 0) {
-            const ssize_t written = ::write(fd_.get(), data, size);
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                if (isDiskFull(errno))
-                    throw DiskFull{errno};
-                throw systemFailure(UnzipStatus::WriteFailed, "writing", errno);
-            }
-            data += written;
-            size -= static_cast<std::size_t>(written);
-        }
+        if (fd_.writeAll(data, size))
+            return;
+        if (isDiskFull(errno))
+            throw DiskFull{errno};
+        throw systemFailure(UnzipStatus::WriteFailed, "zapis", errno);
     }
 
     // Closes the file and renames it into place. Not flushed to disk first:
@@ -94,10 +87,10 @@ public:
         if (fd_.close() != 0) {
             if (isDiskFull(errno))
                 throw DiskFull{errno};
-            throw systemFailure(UnzipStatus::WriteFailed, "writing", errno);
+            throw systemFailure(UnzipStatus::WriteFailed, "zapis", errno);
         }
         if (renameat(folderFd_, name_.c_str(), destinationFolderFd, name.c_str()) != 0)
-            throw systemFailure(UnzipStatus::WriteFailed, "renaming into " + name, errno);
+            throw systemFailure(UnzipStatus::WriteFailed, "zmiana nazwy na " + name, errno);
         name_.clear();
     }
 
@@ -115,14 +108,14 @@ FileDescriptor openSubFolder(int parentFd, const std::string& name)
     std::optional<std::string> existing = findEntryIgnoringCase(parentFd, name);
     if (!existing) {
         if (mkdirat(parentFd, name.c_str(), 0777) != 0 && errno != EEXIST)
-            throw systemFailure(UnzipStatus::WriteFailed, "making the folder " + name, errno);
+            throw systemFailure(UnzipStatus::WriteFailed, "utworzenie folderu " + name, errno);
         existing = name;
     }
     struct stat info {};
     if (fstatat(parentFd, existing->c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         throw systemFailure(UnzipStatus::WriteFailed, *existing, errno);
     if (S_ISLNK(info.st_mode))
-        throw Failure{UnzipStatus::UnsafeName, *existing + ": a symbolic link"};
+        throw Failure{UnzipStatus::UnsafeName, *existing + ": to dowiązanie symboliczne"};
     FileDescriptor fd(openat(parentFd, existing->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) {
         const UnzipStatus status = errno == ELOOP ? UnzipStatus::UnsafeName : UnzipStatus::WriteFailed;
@@ -134,20 +127,31 @@ FileDescriptor openSubFolder(int parentFd, const std::string& name)
 // Refuses a member whose declared size would leave less than `floor` bytes
 // free on the target folder's file system. The data read is held to the
 // declared size, so this bounds what the extraction can write.
-void checkFreeSpace(const FreeSpaceProbe& probe, std::uint64_t floor, int targetFd, const std::string& name,
-                    std::uint64_t declared)
+void checkFreeSpace(const FreeSpaceProbe& probe, std::uint64_t floor, const std::string& targetFolder,
+                    const std::string& name, std::uint64_t declared)
 {
-    const std::optional<std::uint64_t> free = probe ? probe(targetFd) : std::nullopt;
-    if (!free)
-        return;
-    if (declared <= *free && *free - declared >= floor)
-        return;
-    throw Failure{UnzipStatus::NoSpace, tooLittleSpaceText(name, declared, *free, floor)};
+    const SpaceForWrite space = spaceForWrite(probe, targetFolder, declared, floor);
+    if (!space.keepsFloor)
+        throw Failure{UnzipStatus::NoSpace, tooLittleSpaceText(name, declared, space.freeBytes, floor)};
 }
 
 Failure diskFullFailure(const std::string& name, std::uint64_t written, std::uint64_t declared, int error)
 {
     return {UnzipStatus::NoSpace, diskFullText(name, written, declared, error)};
+}
+
+// How many members an archive holds, in Polish: "0 plików w archiwum",
+// "2 pliki w archiwum", "12 plików w archiwum", "22 pliki w archiwum".
+std::string memberCountText(zip_int64_t count)
+{
+    const zip_int64_t lastDigit = count % 10;
+    const zip_int64_t lastTwo = count % 100;
+    std::string noun = "plików";
+    if (count == 1)
+        noun = "plik";
+    else if (lastDigit >= 2 && lastDigit <= 4 && (lastTwo < 12 || lastTwo > 14))
+        noun = "pliki";
+    return std::to_string(count) + " " + noun + " w archiwum";
 }
 
 // Returns the member's name.
@@ -157,16 +161,16 @@ std::string extractOne(const std::string& archivePath, const std::string& target
     Archive archive(archivePath);
     const zip_int64_t members = zip_get_num_entries(archive.get(), 0);
     if (members != 1)
-        throw Failure{UnzipStatus::NotOneMember, std::to_string(members) + " members"};
+        throw Failure{UnzipStatus::NotOneMember, memberCountText(members)};
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive.get(), 0, 0, &stat) != 0)
-        throw Failure{UnzipStatus::CannotOpen, "reading the member: " + archive.errorText()};
+        throw Failure{UnzipStatus::CannotOpen, "odczyt opisu pliku w archiwum: " + archive.errorText()};
     if (!(stat.valid & ZIP_STAT_NAME) || !(stat.valid & ZIP_STAT_SIZE))
-        throw Failure{UnzipStatus::CannotOpen, "the member has no name or size"};
+        throw Failure{UnzipStatus::CannotOpen, "plik w archiwum nie ma nazwy albo rozmiaru"};
     const std::string name = stat.name;
     if (name.empty())
-        throw Failure{UnzipStatus::UnsafeName, "an empty name"};
+        throw Failure{UnzipStatus::UnsafeName, "pusta nazwa"};
     const std::optional<mode_t> recordedPermissions = checkedPermissions(archive, name);
     if (!isSafeMemberName(name))
         throw Failure{UnzipStatus::UnsafeName, name};
@@ -175,7 +179,7 @@ std::string extractOne(const std::string& archivePath, const std::string& target
     FileDescriptor target(open(targetFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!target.valid())
         throw systemFailure(UnzipStatus::WriteFailed, targetFolder, errno);
-    checkFreeSpace(probe, freeSpaceFloor, target.get(), name, stat.size);
+    checkFreeSpace(probe, freeSpaceFloor, targetFolder, name, stat.size);
 
     StagedFile staged(target.get());
     std::uint64_t total = 0;
@@ -186,13 +190,13 @@ std::string extractOne(const std::string& archivePath, const std::string& target
         while (const std::size_t got = reader.read(buffer.get(), kWriteBlockBytes)) {
             total += got;
             if (total > stat.size)
-                throw Failure{UnzipStatus::BadData, name + ": more data than the header says"};
+                throw Failure{UnzipStatus::BadData, name + ": więcej danych, niż podaje nagłówek"};
             staged.write(buffer.get(), got);
             written = total;
         }
         reader.finish();
         if (total != stat.size)
-            throw Failure{UnzipStatus::BadData, name + ": less data than the header says"};
+            throw Failure{UnzipStatus::BadData, name + ": mniej danych, niż podaje nagłówek"};
     } catch (const DiskFull& full) {
         // The staged file goes as this unwinds.
         throw diskFullFailure(name, written, stat.size, full.error);
@@ -217,11 +221,11 @@ std::string extractOne(const std::string& archivePath, const std::string& target
     else if (fstatat(folderFd, finalName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode))
         permissions = existing.st_mode & 0777;
     if (fchmod(staged.fd(), permissions) != 0)
-        throw systemFailure(UnzipStatus::WriteFailed, "setting the permissions", errno);
+        throw systemFailure(UnzipStatus::WriteFailed, "ustawienie uprawnień", errno);
     if (modified) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, {*modified, 0}};
         if (futimens(staged.fd(), times) != 0)
-            throw systemFailure(UnzipStatus::WriteFailed, "setting the time", errno);
+            throw systemFailure(UnzipStatus::WriteFailed, "ustawienie czasu modyfikacji", errno);
     }
     try {
         staged.commit(folderFd, finalName);
@@ -233,7 +237,7 @@ std::string extractOne(const std::string& archivePath, const std::string& target
 
 }  // namespace
 
-ZipExtractor::ZipExtractor() : ZipExtractor(freeBytesOf, kFreeSpaceFloor) {}
+ZipExtractor::ZipExtractor() : ZipExtractor(freeBytesIn, kFreeSpaceFloor) {}
 
 ZipExtractor::ZipExtractor(FreeSpaceProbe probe, std::uint64_t freeSpaceFloor)
     : freeSpace_(std::move(probe)), freeSpaceFloor_(freeSpaceFloor)

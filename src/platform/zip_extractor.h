@@ -13,11 +13,8 @@ namespace updater {
 // target folder, and a file lands in place only whole and checked.
 class ZipExtractor : public Unzipper {
 public:
-    // The free space every extraction leaves on the target folder's file
-    // system, as far as the member's declared size tells.
-    static constexpr std::uint64_t kFreeSpaceFloor = 64 * 1024 * 1024;
-
-    // Asks the file system for its free space and keeps kFreeSpaceFloor free.
+    // Asks the file system for its free space and keeps kFreeSpaceFloor
+    // (free_space.h) free, as far as the member's declared size tells.
     ZipExtractor();
     // Asks `probe` for the target folder's free space (nothing: no check
     // before writing) and keeps `freeSpaceFloor` bytes free.
@@ -35,9 +32,10 @@ public:
     // replaces, else rw-r--r--. Before anything is written, a member whose
     // declared size would leave less than the floor free is refused (the
     // data can never exceed that size); a write that finds the disk full
-    // stops and removes what it wrote. A refusal's message is Polish, the
-    // library's or the system's own text in brackets; lack of space is told
-    // with the sizes. Never throws.
+    // stops and removes what it wrote. A refusal's message is Polish: what
+    // was refused, then in brackets the member's name or the step that failed
+    // and the library's or the system's own text; lack of space is told with
+    // the sizes. Never throws.
     UnzipResult extract(const std::string& archivePath, const std::string& folder) override;
 
     // What a refusal means, in Polish.

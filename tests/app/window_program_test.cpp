@@ -12,13 +12,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -26,12 +24,13 @@
 #include <string>
 #include <vector>
 
+#include "file_content.h"
 #include "ftp_server_fixture.h"
 #include "message_box_service.h"
 #include "pe_fixture.h"
 #include "publisher.h"
-#include "random_bytes.h"
 #include "temp_folder.h"
+#include "throttled_release.h"
 #include "window_program.h"
 
 namespace updater {
@@ -43,6 +42,8 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using testing::FtpServerFixture;
 using testing::FtpServerOptions;
+using test::readFile;
+using test::writeFile;
 
 constexpr const char* kSecret = "Tajne-Hasło-93x";
 
@@ -73,7 +74,7 @@ protected:
     // The program goes before its folder.
     ~WindowProgramTest() override { program_.reset(); }
 
-    void writeSettings(const std::string& text) const { writeFile(folder_ + "/updater.ini", text, 0); }
+    void writeSettings(const std::string& text) const { writeFile(folder_ + "/updater.ini", text); }
 
     // The server's account, the time-out, and `more` lines after them.
     void writeSettingsFor(const FtpServerFixture& server, int timeoutSeconds, const std::string& more = "") const
@@ -81,24 +82,6 @@ protected:
         writeSettings("[connection]\nhost = " + server.host() + "\nport = " + std::to_string(server.port()) +
                       "\nuser = " + server.user() + "\npassword = " + server.password() +
                       "\ntimeout = " + std::to_string(timeoutSeconds) + "\n" + more);
-    }
-
-    static void writeFile(const std::string& path, const std::string& data, std::time_t mtime)
-    {
-        fs::create_directories(fs::path(path).parent_path());
-        std::ofstream(path, std::ios::binary) << data;
-        if (mtime != 0) {
-            const timespec times[2] = {{mtime, 0}, {mtime, 0}};
-            ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-        }
-    }
-
-    static std::string readFile(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
     }
 
     // The program as the updater builds it, with an empty environment.
@@ -334,19 +317,17 @@ TEST_F(WindowProgramTest, AnulujEndsAMinuteLongConnectAtOnceWhileTheWindowRepain
 // stops it, leaves the program's files as they were and no partial archive.
 TEST_F(WindowProgramTest, AnulujDuringAnArchiveDownloadLeavesTheProgramFilesAsTheyWere)
 {
-    FtpServerOptions options;
-    options.throttleBytesPerSecond = 32 * 1024;
-    const FtpServerFixture server(options);
-    const std::string big = test::randomBytes(512 * 1024, 7);
+    const test::ThrottledBigFile big{512 * 1024, 7, 32 * 1024};
+    const FtpServerFixture server(big.serverOptions());
     const std::string release = root_ + "/release";
     fs::create_directories(release);
     test::writePeFile(release + "/klient.exe", {{6, 1, 0, 26}});
-    writeFile(release + "/duzy.bin", big, 1262347509);
+    big.writeNew(release);
     std::ostringstream log;
     publishRelease(release, server.home(), log);
 
     test::writePeFile(folder_ + "/klient.exe", {{6, 1, 0, 25}});
-    writeFile(folder_ + "/duzy.bin", "stara wersja", 1110200709);
+    big.writeOld(folder_);
     const std::string client = readFile(folder_ + "/klient.exe");
     writeSettingsFor(server, 5);
     makeProgram();
@@ -376,17 +357,15 @@ TEST_F(WindowProgramTest, AnulujDuringAnArchiveDownloadLeavesTheProgramFilesAsTh
 // an archive, then goes away.
 TEST_F(WindowProgramTest, TheTransferBarMovesWithADownloadAndIsHiddenAtTheEnd)
 {
-    FtpServerOptions options;
-    options.throttleBytesPerSecond = 128 * 1024;
-    const FtpServerFixture server(options);
-    const std::string big = test::randomBytes(384 * 1024, 11);
+    const test::ThrottledBigFile big{384 * 1024, 11, 128 * 1024};
+    const FtpServerFixture server(big.serverOptions());
     const std::string release = root_ + "/release";
     fs::create_directories(release);
     // The client stays as it is; only the large file is new.
     test::writePeFile(folder_ + "/klient.exe", {{6, 1, 0, 25}});
     writeFile(release + "/klient.exe", readFile(folder_ + "/klient.exe"), 1110200709);
     writeFile(folder_ + "/klient.exe", readFile(folder_ + "/klient.exe"), 1110200709);
-    writeFile(release + "/duzy.bin", big, 1262347509);
+    big.writeNew(release);
     std::ostringstream log;
     publishRelease(release, server.home(), log);
     writeSettingsFor(server, 5, "[run]\nnotes_viewer = /bin/true\n");

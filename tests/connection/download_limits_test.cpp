@@ -88,7 +88,7 @@ TEST_F(FreeSpace, AGetThatWouldLeaveLessThanTheFloorIsRefusedBeforeAnyData)
     control_.setFreeSpaceProbe([&](const std::string& folder) {
         const std::lock_guard lock(mutex);
         asked.push_back(folder);
-        return kMinFreeBytesAfterDownload + 100;
+        return kFreeSpaceFloor + 100;
     });
 
     const std::vector<int> states = run(getCommand("qv_1/a.zip", local_ + "/a.zip"));
@@ -140,7 +140,7 @@ TEST_F(SmallDisk, AWriteThatFindsTheDiskFullEndsWithAClearTextAndLeavesNothing)
     startServer();
     server_->putFile("qv_1/duzy.zip", randomBytes(4 * 1024 * 1024));
     // The check of the announced size is passed, so the writes meet the full disk.
-    control_.setFreeSpaceProbe([](const std::string&) { return std::int64_t{1} << 40; });
+    control_.setFreeSpaceProbe([](const std::string&) { return std::uint64_t{1} << 40; });
 
     const std::vector<int> states = run(getCommand("qv_1/duzy.zip", disk_ + "/duzy.zip"));
     EXPECT_EQ(states.back(), 11);

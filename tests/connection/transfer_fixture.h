@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "file_content.h"
 #include "ftp_server_fixture.h"
 #include "ftp_transfer_control.h"
 #include "loop_wait.h"
@@ -16,6 +15,8 @@
 #include "temp_folder.h"
 
 namespace updater::testing {
+
+using test::readFile;
 
 // A transfer control pointed at a real test server, the states it reports
 // and a fresh local folder to download into.
@@ -70,14 +71,6 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(local_))
             names.push_back(entry.path().filename().string());
         return names;
-    }
-
-    static std::string readFile(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
     }
 
     static std::string randomBytes(std::size_t size) { return test::randomBytes(size, 42); }

@@ -6,10 +6,9 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "file_content.h"
 #include "temp_folder.h"
 #include "updater_process.h"
 
@@ -21,11 +20,7 @@ namespace fs = std::filesystem;
 const std::string kCompletedLine =
     R"({"kind":"information","title":"Aktualizacja oprogramowania","text":"Aktualizacja zakończona"})";
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::readFile;
 
 class DemoScript : public ::testing::Test {
 protected:

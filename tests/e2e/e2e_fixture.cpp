@@ -1,20 +1,15 @@
 #include "e2e_fixture.h"
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <stdexcept>
 
+#include "file_content.h"
+#include "immutable_flag.h"
 #include "publisher.h"
 
 namespace updater::e2e {
@@ -22,51 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void writeFileAt(const fs::path& path, const std::string& data, std::time_t mtime)
-{
-    fs::create_directories(path.parent_path());
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << data;
-        if (!out.flush())
-            throw std::runtime_error("cannot write " + path.string());
-    }
-    const timespec times[2] = {{mtime, 0}, {mtime, 0}};
-    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
-        throw std::runtime_error("cannot set the time of " + path.string());
-}
-
+// The file's bytes, or a text that names it as missing: a comparison of two
+// missing files fails.
 std::string readFileAt(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!fs::exists(path))
         return "(missing " + path.string() + ")";
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void setTime(const fs::path& path, std::time_t mtime)
-{
-    const timespec times[2] = {{mtime, 0}, {mtime, 0}};
-    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
-        throw std::runtime_error("cannot set the time of " + path.string());
-}
-
-// Sets or clears the immutable attribute; false when that is refused.
-bool setImmutable(const std::string& path, bool on)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    close(fd);
-    return done;
+    return test::readFile(path);
 }
 
 }  // namespace
@@ -88,7 +45,7 @@ UpdaterE2eTest::UpdaterE2eTest()
 UpdaterE2eTest::~UpdaterE2eTest()
 {
     for (const std::string& name : immutable_)
-        setImmutable(program_ + "/" + name, false);
+        test::setImmutable(program_ + "/" + name, false);
     server_.reset();
 }
 
@@ -114,7 +71,7 @@ void UpdaterE2eTest::publishRelease()
 
 void UpdaterE2eTest::writeSettings(const std::string& text) const
 {
-    writeFileAt(program_ + "/updater.ini", text, kOldTime);
+    test::writeFile(program_ + "/updater.ini", text, kOldTime);
     chmod((program_ + "/updater.ini").c_str(), 0600);
 }
 
@@ -130,24 +87,24 @@ void UpdaterE2eTest::writeSettingsForServer(int port) const
 
 void UpdaterE2eTest::writeProgramFile(const std::string& name, const std::string& data, std::time_t mtime) const
 {
-    writeFileAt(fs::path(program_) / name, data, mtime);
+    test::writeFile(fs::path(program_) / name, data, mtime);
 }
 
 void UpdaterE2eTest::writeReleaseFile(const std::string& name, const std::string& data, std::time_t mtime) const
 {
-    writeFileAt(fs::path(release_) / name, data, mtime);
+    test::writeFile(fs::path(release_) / name, data, mtime);
 }
 
 void UpdaterE2eTest::writeProgramClient(test::FileVersion version, std::time_t mtime) const
 {
     test::writePeFile(program_ + "/klient.exe", {version});
-    setTime(program_ + "/klient.exe", mtime);
+    test::setFileTime(program_ + "/klient.exe", mtime);
 }
 
 void UpdaterE2eTest::writeReleaseClient(test::FileVersion version, std::time_t mtime) const
 {
     test::writePeFile(release_ + "/klient.exe", {version});
-    setTime(release_ + "/klient.exe", mtime);
+    test::setFileTime(release_ + "/klient.exe", mtime);
 }
 
 void UpdaterE2eTest::prepareUsualUpdate()
@@ -228,7 +185,7 @@ ProcessOutcome UpdaterE2eTest::finish(UpdaterProcess& process, std::chrono::mill
 
 bool UpdaterE2eTest::makeImmutable(const std::string& name)
 {
-    if (!setImmutable(program_ + "/" + name, true))
+    if (!test::setImmutable(program_ + "/" + name, true))
         return false;
     immutable_.push_back(name);
     return true;
@@ -236,7 +193,7 @@ bool UpdaterE2eTest::makeImmutable(const std::string& name)
 
 void UpdaterE2eTest::clearImmutable(const std::string& name)
 {
-    setImmutable(program_ + "/" + name, false);
+    test::setImmutable(program_ + "/" + name, false);
     immutable_.erase(std::remove(immutable_.begin(), immutable_.end(), name), immutable_.end());
 }
 

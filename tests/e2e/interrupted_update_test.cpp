@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "e2e_fixture.h"
-#include "random_bytes.h"
+#include "throttled_release.h"
 
 namespace updater::e2e {
 namespace {
@@ -203,12 +203,11 @@ TEST_F(InterruptedUpdate, ASecondUpdaterOnTheSameFolderIsRefused)
 {
     makeProgramFolder();
     prepareUsualUpdate();
-    writeProgramFile("duzy.bin", "stara wersja");
-    // Random bytes do not compress: the archive takes about four seconds.
-    writeReleaseFile("duzy.bin", test::randomBytes(256 * 1024, 7));
-    testing::FtpServerOptions slow;
-    slow.throttleBytesPerSecond = 64 * 1024;
-    startServer(slow);
+    // The archive takes about four seconds.
+    const test::ThrottledBigFile big{256 * 1024, 7, 64 * 1024};
+    big.writeOld(program_);
+    big.writeNew(release_);
+    startServer(big.serverOptions());
     publishRelease();
     writeSettingsForServer();
 

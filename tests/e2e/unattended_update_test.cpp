@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "e2e_fixture.h"
-#include "random_bytes.h"
+#include "throttled_release.h"
 
 namespace updater::e2e {
 namespace {
@@ -192,13 +192,12 @@ TEST_P(StopSignal, DuringAThrottledDownloadEndsPromptlyAndLosesNothing)
 {
     makeProgramFolder();
     writeProgramClient({6, 1, 0, 25});
-    writeProgramFile("duzy.bin", "stara wersja");
     writeReleaseClient({6, 1, 0, 26});
-    // Random bytes do not compress: the archive takes half a minute at this rate.
-    writeReleaseFile("duzy.bin", test::randomBytes(1024 * 1024, 11));
-    testing::FtpServerOptions options;
-    options.throttleBytesPerSecond = 32 * 1024;
-    startServer(options);
+    // The archive takes half a minute at this rate.
+    const test::ThrottledBigFile big{1024 * 1024, 11, 32 * 1024};
+    big.writeOld(program_);
+    big.writeNew(release_);
+    startServer(big.serverOptions());
     publishRelease();
     writeSettingsForServer();
     const auto before = programFiles();

@@ -1,36 +1,19 @@
 #include "folder_lock.h"
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <memory>
 
 #include <gtest/gtest.h>
 
+#include "immutable_flag.h"
 #include "run_error.h"
 #include "temp_folder.h"
 
 namespace updater {
 namespace {
 
-// Sets or clears the immutable attribute, which not even root can get past;
-// false where the file system or the process's capabilities refuse it.
-bool setImmutable(const std::string& path, bool on)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    close(fd);
-    return done;
-}
+using test::setImmutable;
 
 TEST(FolderLock, IsHeldByOneHolderAtATimeAndFreedWhenItGoes)
 {

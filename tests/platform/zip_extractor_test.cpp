@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "immutable_flag.h"
 #include "temp_folder.h"
 #include "unzip_status_printer.h"
 #include "zip_fixture.h"
@@ -207,11 +210,11 @@ TEST_F(ZipExtractorTest, TheResultCarriesTheMembersNameOrTheRefusalAndItsCause)
         {"a file in sub-folders", {ZipMember{"NOWY/SUB/Y.DAT", "y"}}, "program/upd/", UnzipStatus::Extracted,
          "NOWY/SUB/Y.DAT", ""},
         {"two members", {ZipMember{"A.TXT", "a"}, ZipMember{"B.TXT", "b"}}, "program/upd/",
-         UnzipStatus::NotOneMember, "", "Archiwum nie zawiera dokładnie jednego pliku (2 members)"},
+         UnzipStatus::NotOneMember, "", "Archiwum nie zawiera dokładnie jednego pliku (2 pliki w archiwum)"},
         {"a parent folder", {ZipMember{"../escaped", "x"}}, "program/upd/", UnzipStatus::UnsafeName, "",
          "Niedozwolona nazwa pliku w archiwum (../escaped)"},
         {"a symbolic link", {ZipMember{"link", "../escaped", 0120777}}, "program/upd/",
-         UnzipStatus::NotRegularFile, "", "Archiwum zawiera coś innego niż zwykły plik (link: not a regular file)"},
+         UnzipStatus::NotRegularFile, "", "Archiwum zawiera coś innego niż zwykły plik (link: to nie jest zwykły plik)"},
         {"a missing target folder", {ZipMember{"KLIENT.EXE", "new"}}, "program/brak/", UnzipStatus::WriteFailed,
          "", "Nie można zapisać rozpakowanego pliku (" + folder_.path("program/brak/") + ": No such file or directory)"},
         {"a missing archive", {}, "program/upd/", UnzipStatus::CannotOpen, "",
@@ -231,6 +234,150 @@ TEST_F(ZipExtractorTest, TheResultCarriesTheMembersNameOrTheRefusalAndItsCause)
         EXPECT_EQ(result.memberName, c.memberName);
         EXPECT_EQ(result.message, c.message);
     }
+}
+
+// How the message of a refusal ends, after the updater's own words in
+// brackets: with nothing more, or with libzip's or the system's own text.
+enum class Tail { None, LibraryText };
+
+// A refusal: how its archive and program folder are made, and the updater's
+// own words in the brackets of its message (the member's name may be among
+// them; a system text that a test can foresee is written out).
+struct RefusalCase {
+    const char* label;
+    std::function<void(const test::TempFolder&, const std::string& archivePath)> make;
+    UnzipStatus status;
+    std::string ours;
+    Tail tail = Tail::None;
+};
+
+// The archive of one stored member whose compression method, in both of
+// its headers, is `method`.
+std::string storedWithMethod(std::uint16_t method)
+{
+    std::string bytes = test::storedZipBytes("KLIENT.EXE", "payload", 7);
+    const std::size_t central = bytes.find("PK\x01\x02");
+    for (const std::size_t at : {std::size_t{8}, central + 10}) {
+        bytes[at] = static_cast<char>(method & 0xFF);
+        bytes[at + 1] = static_cast<char>(method >> 8);
+    }
+    return bytes;
+}
+
+// The updater's own words in a refusal are Polish: the user reads them
+// behind "Pokaż szczegóły…", in unattended mode's detail line and in the
+// log. Only a member's name and libzip's or the system's own text may be in
+// another language.
+TEST_F(ZipExtractorTest, EveryRefusalIsToldInTheUpdatersOwnPolishWords)
+{
+    using Folder = test::TempFolder;
+    const auto members = [](std::vector<ZipMember> list) {
+        return [list](const Folder&, const std::string& path) { test::writeZip(path, list); };
+    };
+    const auto bytes = [](std::string content) {
+        return [content](const Folder&, const std::string& path) { test::writeBytes(path, content); };
+    };
+    const auto files = [](int count) {
+        std::vector<ZipMember> list;
+        for (int i = 0; i < count; ++i)
+            list.emplace_back("PLIK" + std::to_string(i) + ".TXT", "x");
+        return list;
+    };
+    const std::string longFolder(300, 'A');
+    const RefusalCase cases[] = {
+        {"no member", bytes(test::emptyZipBytes()), UnzipStatus::NotOneMember, "0 plików w archiwum"},
+        {"two members", members(files(2)), UnzipStatus::NotOneMember, "2 pliki w archiwum"},
+        {"five members", members(files(5)), UnzipStatus::NotOneMember, "5 plików w archiwum"},
+        {"twelve members", members(files(12)), UnzipStatus::NotOneMember, "12 plików w archiwum"},
+        {"twenty-two members", members(files(22)), UnzipStatus::NotOneMember, "22 pliki w archiwum"},
+        {"an empty name", bytes(test::storedZipBytes("", "x", 1)), UnzipStatus::UnsafeName, "pusta nazwa"},
+        {"a parent folder", members({ZipMember{"../escaped", "x"}}), UnzipStatus::UnsafeName, "../escaped"},
+        {"a folder entry", members({ZipMember::folderEntry("DATA/")}), UnzipStatus::NotRegularFile,
+         "DATA/: to folder"},
+        {"a symbolic link", members({ZipMember{"link", "../escaped", 0120777}}), UnzipStatus::NotRegularFile,
+         "link: to nie jest zwykły plik"},
+        {"a device", members({ZipMember{"device", "", 0020666}}), UnzipStatus::NotRegularFile,
+         "device: to nie jest zwykły plik"},
+        {"a sub-folder that is a symbolic link",
+         [](const Folder& folder, const std::string& path) {
+             folder.makeFolder("outside");
+             ASSERT_EQ(symlink(folder.path("outside").c_str(), folder.path("program/upd/data").c_str()), 0);
+             test::writeZip(path, {ZipMember{"DATA/X.DAT", "x"}});
+         },
+         UnzipStatus::UnsafeName, "data: to dowiązanie symboliczne"},
+        {"a sub-folder that is a file",
+         [](const Folder& folder, const std::string& path) {
+             folder.write("program/upd/data", "");
+             test::writeZip(path, {ZipMember{"DATA/X.DAT", "x"}});
+         },
+         UnzipStatus::WriteFailed, std::string("data: ") + std::strerror(ENOTDIR)},
+        {"a sub-folder that cannot be made", members({ZipMember{longFolder + "/X.DAT", "x"}}),
+         UnzipStatus::WriteFailed, "utworzenie folderu " + longFolder + ": " + std::strerror(ENAMETOOLONG)},
+        {"a folder in the file's place",
+         [](const Folder& folder, const std::string& path) {
+             folder.makeFolder("program/upd/KLIENT.EXE");
+             folder.write("program/upd/KLIENT.EXE/inside", "");
+             test::writeZip(path, {ZipMember{"KLIENT.EXE", "new"}});
+         },
+         UnzipStatus::WriteFailed, std::string("zmiana nazwy na KLIENT.EXE: ") + std::strerror(EISDIR)},
+        {"data shorter than declared",
+         [](const Folder&, const std::string& path) {
+             test::writeZip(path, {ZipMember{"KLIENT.EXE", std::string(4000, 'a')}});
+             test::patchDeclaredSize(path, 5000);
+         },
+         UnzipStatus::BadData, "KLIENT.EXE: mniej danych, niż podaje nagłówek"},
+        {"stored data longer than declared", bytes(test::storedZipBytes("KLIENT.EXE", std::string(100, 'x'), 10)),
+         UnzipStatus::BadData, "KLIENT.EXE: więcej danych, niż podaje nagłówek"},
+        {"data that fails its checksum",
+         [](const Folder&, const std::string& path) {
+             std::string data = test::storedZipBytes("KLIENT.EXE", "payload", 7);
+             data[data.find("payload")] = 'P';
+             test::writeBytes(path, data);
+         },
+         UnzipStatus::BadData, "odczyt pliku z archiwum: ", Tail::LibraryText},
+        {"an unsupported compression method", bytes(storedWithMethod(6)), UnzipStatus::BadData,
+         "otwarcie pliku w archiwum: ", Tail::LibraryText},
+        {"no archive", bytes("KLIENT.EXE|6.1.0.25\r\n"), UnzipStatus::CannotOpen,
+         archive() + ": ", Tail::LibraryText},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        resetProgramFolder();
+        std::filesystem::remove_all(folder_.path("outside"));
+        c.make(folder_, archive());
+
+        const UnzipResult result = unzip_.extract(archive(), folder_.path("program/upd/"));
+
+        EXPECT_EQ(result.status, c.status) << result.message;
+        const std::string start = ZipExtractor::statusText(c.status) + " (" + c.ours;
+        if (!result.message.starts_with(start) || !result.message.ends_with(")")) {
+            ADD_FAILURE() << "expected: " << start << (c.tail == Tail::None ? ")" : "<libzip's text>)") << "\n"
+                          << "     got: " << result.message;
+            continue;
+        }
+        const std::string theirs = result.message.substr(start.size(), result.message.size() - start.size() - 1);
+        if (c.tail == Tail::None) {
+            EXPECT_EQ(theirs, "") << result.message;
+        } else {
+            EXPECT_NE(theirs, "") << "libzip's own text is kept: " << result.message;
+        }
+    }
+}
+
+// A target folder that takes no new file (immutable: not even root may add
+// one) is named as the step that failed, with the system's reason.
+TEST_F(ZipExtractorTest, ATargetFolderThatTakesNoFileIsToldInPolish)
+{
+    test::writeZip(archive(), {ZipMember{"KLIENT.EXE", "new"}});
+    if (!test::setImmutable(folder_.path("program/upd"), true))
+        GTEST_SKIP() << "the immutable attribute (chattr +i) is not allowed here";
+
+    const UnzipResult result = unzip_.extract(archive(), folder_.path("program/upd/"));
+    test::setImmutable(folder_.path("program/upd"), false);
+
+    EXPECT_EQ(result.status, UnzipStatus::WriteFailed);
+    EXPECT_EQ(result.message, "Nie można zapisać rozpakowanego pliku (utworzenie pliku tymczasowego: " +
+                                  std::string(std::strerror(EPERM)) + ")");
 }
 
 // An archive that must not be unpacked: it is made in the archives folder,

@@ -36,7 +36,7 @@ struct FixedProbe {
     const test::TempFolder* folder;
     std::optional<Listing>* seen;
 
-    std::optional<std::uint64_t> operator()(int) const
+    std::optional<std::uint64_t> operator()(const std::string&) const
     {
         *seen = folder->listing("upd");
         return freeBytes;
@@ -121,14 +121,14 @@ TEST_F(ZipSpaceTest, TheFileSystemsOwnFreeSpaceIsAsked)
 {
     // No disk has this much to spare, so the real probe refuses.
     test::writeZip(archive(), {ZipMember{"KLIENT.EXE", "k"}});
-    ZipExtractor unzip(freeBytesOf, std::uint64_t{1} << 62);
+    ZipExtractor unzip(freeBytesIn, std::uint64_t{1} << 62);
     const UnzipResult refused = extract(unzip);
     EXPECT_EQ(refused.status, UnzipStatus::NoSpace) << refused.message;
     EXPECT_NE(refused.message.find("co najmniej 4398046511104,0 MiB (4611686018427387904 B)"), std::string::npos)
         << refused.message;
     EXPECT_EQ(folder_.listing("upd"), Listing{});
 
-    ZipExtractor unbounded(freeBytesOf, 0);
+    ZipExtractor unbounded(freeBytesIn, 0);
     const UnzipResult extracted = extract(unbounded);
     EXPECT_EQ(extracted.status, UnzipStatus::Extracted) << extracted.message;
 }
@@ -221,7 +221,7 @@ TEST_F(ZipSpaceTest, AWriteThatRunsOutOfSpaceLeavesNoPartialFile)
     for (std::size_t i = 0; i < 2 * kMiB; ++i)
         data += static_cast<char>((i * 7919) % 251);
     test::writeZip(archive(), {ZipMember{"KLIENT.EXE", data}});
-    const auto unlimited = [](int) -> std::optional<std::uint64_t> { return std::uint64_t{1} << 62; };
+    const auto unlimited = [](const std::string&) -> std::optional<std::uint64_t> { return std::uint64_t{1} << 62; };
 
     const SmallDiskOutcome outcome = extractOnSmallDisk(archive(), folder_.path("upd"), "size=1m", unlimited);
 
@@ -237,7 +237,7 @@ TEST_F(ZipSpaceTest, ASmallFileSystemRefusesALargeMemberAtOnce)
 {
     test::writeZip(archive(), {ZipMember{"KLIENT.EXE", std::string(2 * kMiB, 'k')}});
 
-    const SmallDiskOutcome outcome = extractOnSmallDisk(archive(), folder_.path("upd"), "size=1m", freeBytesOf);
+    const SmallDiskOutcome outcome = extractOnSmallDisk(archive(), folder_.path("upd"), "size=1m", freeBytesIn);
 
     if (!outcome.skipped.empty())
         GTEST_SKIP() << outcome.skipped;

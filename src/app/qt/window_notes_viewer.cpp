@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <utility>
 
 #include "file_descriptor.h"
 #include "notes_text.h"
@@ -21,19 +23,10 @@ std::string readNotes(const std::string& path)
     FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid())
         throw fileError(errno, path);
-    std::string bytes;
-    char buffer[64 * 1024];
-    while (bytes.size() < kLongestNotes) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw fileError(errno, path);
-        }
-        if (got == 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
+    std::optional<std::string> read = fd.readRest(kLongestNotes);
+    if (!read)
+        throw fileError(errno, path);
+    std::string bytes = std::move(*read);
     if (bytes.size() > kLongestNotes)
         bytes.resize(kLongestNotes);
     return bytes;
