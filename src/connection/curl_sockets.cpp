@@ -1,7 +1,6 @@
 #include "curl_sockets.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
+#include "socket_calls.h"
 
 namespace updater {
 
@@ -17,7 +16,7 @@ void CurlSockets::shutdownAll()
 {
     const std::lock_guard lock(mutex_);
     for (const curl_socket_t socket : open_)
-        ::shutdown(socket, SHUT_RDWR);
+        shutdownSocket(socket);
 }
 
 void CurlSockets::refuseNew()
@@ -33,7 +32,7 @@ curl_socket_t CurlSockets::onOpen(void* self, curlsocktype, curl_sockaddr* addre
     if (sockets->refusing_)
         return CURL_SOCKET_BAD;
     // Not inherited by the notes viewer or any other program started later.
-    const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    const curl_socket_t socket = openSocket(address->family, address->socktype, address->protocol);
     if (socket != CURL_SOCKET_BAD)
         sockets->open_.insert(socket);
     return socket;
@@ -46,7 +45,7 @@ int CurlSockets::onClose(void* self, curl_socket_t socket)
     // already handed to a new file.
     const std::lock_guard lock(sockets->mutex_);
     sockets->open_.erase(socket);
-    return ::close(socket);
+    return closeSocket(socket);
 }
 
 }  // namespace updater

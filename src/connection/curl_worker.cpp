@@ -1,11 +1,9 @@
 #include "curl_worker.h"
 
-#include <csignal>
 #include <cstdio>
-#include <pthread.h>
-#include <sys/select.h>
 #include <stdexcept>
 
+#include "socket_calls.h"
 #include "transfer_run.h"
 
 namespace updater {
@@ -45,16 +43,6 @@ void warnIfFailed(CURLMcode code, const char* what)
 {
     if (code != CURLM_OK)
         std::fprintf(stderr, "updater: %s: %s\n", what, curl_multi_strerror(code));
-}
-
-// Stop signals and SIGPIPE go to the window's thread, never to this one.
-void blockSignals()
-{
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (const int signal : {SIGPIPE, SIGINT, SIGTERM})
-        sigaddset(&signals, signal);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
 }  // namespace
@@ -125,7 +113,8 @@ void CurlWorker::wakeUp()
 
 void CurlWorker::run()
 {
-    blockSignals();
+    // Stop requests go to the window's thread, never to this one.
+    keepStopRequestsAway();
     for (;;) {
         std::optional<TransferJob> job;
         unsigned cancelledThrough = 0;
@@ -183,6 +172,7 @@ void CurlWorker::drive()
 
 bool CurlWorker::watchesNoSocket()
 {
+    // fd_set comes with curl.h, from the system's socket header.
     fd_set read;
     fd_set write;
     fd_set error;

@@ -68,6 +68,10 @@ void TransferRun::configure(CURL* easy)
     curl_easy_setopt(easy, CURLOPT_USE_SSL, useSsl);
     curl_easy_setopt(easy, CURLOPT_CAINFO, job_.caInfo.empty() ? nullptr : job_.caInfo.c_str());
     curl_easy_setopt(easy, CURLOPT_CAPATH, job_.caPath.empty() ? nullptr : job_.caPath.c_str());
+    // Without a CA file of its own, and none that curl was built with (on
+    // Windows), the system's trusted certificates decide: Windows' store.
+    const bool systemStore = job_.caInfo.empty() && job_.caPath.empty();
+    curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, systemStore ? static_cast<long>(CURLSSLOPT_NATIVE_CA) : 0L);
 
     // The time-out is a time without progress, never a limit on a whole
     // transfer: connecting and logging in, each server reply, and the data
