@@ -1,8 +1,8 @@
-#include <csignal>
 #include <cstdio>
 
 #include "ftp_transfer_control.h"
 #include "json_line.h"
+#include "process_setup.h"
 #include "program_start.h"
 #include "queue_event_loop.h"
 #include "run_modes.h"
@@ -36,10 +36,7 @@ int reportCheck(const UpdateSession& session)
 
 int runUnattended(const CommandLine& line, const std::string& programFolder)
 {
-    // A reader that goes away (a script's pipe closed early) must not end the
-    // program half-way through an installation: the writes fail and are
-    // passed over. No other program is started in this mode to inherit this.
-    std::signal(SIGPIPE, SIG_IGN);
+    keepRunningWithoutReader();
     QueueEventLoop loop;
     UnattendedWindow window(loop, line.retries);
 

@@ -46,3 +46,12 @@ void setUpProcess()
 }
 
 }  // namespace updater
+
+namespace updater {
+
+void keepRunningWithoutReader()
+{
+    // A write to a pipe whose reader has gone fails; Windows ends nothing.
+}
+
+}  // namespace updater

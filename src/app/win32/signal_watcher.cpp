@@ -13,17 +13,20 @@ namespace updater {
 // the process ends as soon as the handler returns, so the handler waits
 // (a few seconds at most) until the watcher is gone: the program has then
 // ended its update cleanly.
-struct SignalWatcher::Watch {
+namespace {
+
+// What the handler needs of the watcher.
+struct ConsoleWatch {
     EventLoop* loop = nullptr;
     std::shared_ptr<std::function<void()>> callback;
     HANDLE ended = nullptr;
 };
 
-namespace {
-
-std::atomic<SignalWatcher::Watch*> current{nullptr};
+std::atomic<ConsoleWatch*> current{nullptr};
 
 }  // namespace
+
+struct SignalWatcher::Watch : ConsoleWatch {};
 
 }  // namespace updater
 
