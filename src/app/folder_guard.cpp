@@ -18,10 +18,10 @@ std::optional<FolderGuard::Refusal> FolderGuard::secure()
     try {
         lock_ = std::make_unique<FolderLock>(programFolder_);
     } catch (const FolderBusy& busy) {
-        return Refusal{"Aktualizacja jest już uruchomiona w tym katalogu.\r\n" + programFolder_,
+        return Refusal{"Aktualizacja jest już uruchomiona w tym katalogu.\r\n" + shownPath(programFolder_),
                        std::string("Plik ") + busy.what() + " trzyma inny działający program aktualizujący."};
     } catch (const RunError& error) {
-        return Refusal{"Aktualizacja niemożliwa, nie można zablokować katalogu programu\r\n" + programFolder_,
+        return Refusal{"Aktualizacja niemożliwa, nie można zablokować katalogu programu\r\n" + shownPath(programFolder_),
                        error.description()};
     }
 
@@ -33,7 +33,7 @@ std::optional<FolderGuard::Refusal> FolderGuard::secure()
         if (report.journalFound)
             recoveryLine_ = recoveryText(report);
     } catch (const RunError& error) {
-        return Refusal{"Aktualizacja niemożliwa, nie można przywrócić plików przerwanej aktualizacji\r\n" + programFolder_,
+        return Refusal{"Aktualizacja niemożliwa, nie można przywrócić plików przerwanej aktualizacji\r\n" + shownPath(programFolder_),
                        error.description()};
     }
     return std::nullopt;

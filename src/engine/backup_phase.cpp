@@ -55,7 +55,7 @@ void backUpCurrentFiles(RunState& run)
             BoxAnswer answer = BoxAnswer::Cancel;
             try {
                 answer = window.showBox(BoxKind::RetryCancel,
-                                        "Uwaga: brak dostępu do pliku " + RunPaths::join(run.paths.program, name),
+                                        "Uwaga: brak dostępu do pliku " + shownPath(RunPaths::join(run.paths.program, name)),
                                         kAppTitle, run.io.cause.first());
             } catch (const WindowGone&) {
                 putBackAsTheWindowGoes(run);

@@ -18,7 +18,7 @@ void checkClientProgram(RunState& run)
     run.clientVersion = readVersionPair(run.io.files.versionText(client));
     const VersionPair& v = run.clientVersion;
     if (v.dotsFound != 2 || v.major < 0 || v.minor < 0)
-        run.refuse("Aktualizacja niemożliwa, brak możliwości odczytania wersji programu\r\n" + client);
+        run.refuse("Aktualizacja niemożliwa, brak możliwości odczytania wersji programu\r\n" + shownPath(client));
 }
 
 void emptyStagingAndFetchManifest(RunState& run)
@@ -29,15 +29,15 @@ void emptyStagingAndFetchManifest(RunState& run)
 
     if (files.hasAnyFile(run.paths.staging)) {
         if (files.exists(run.paths.manifest))
-            run.refuse("Aktualizacja niemożliwa, brak możliwości zaktualizowania pliku\r\n" + run.paths.manifest);
-        run.refuse("Aktualizacja niemożliwa, niepusty katalog\r\n" + run.paths.staging);
+            run.refuse("Aktualizacja niemożliwa, brak możliwości zaktualizowania pliku\r\n" + shownPath(run.paths.manifest));
+        run.refuse("Aktualizacja niemożliwa, niepusty katalog\r\n" + shownPath(run.paths.staging));
     }
 
     run.io.window.setProgressLine("Pobieram pliki konfiguracji...");
     fetchReleaseFile(run, std::string(kManifestFileName), files.resolve(run.paths.manifest));
 
     if (!files.exists(run.paths.manifest))
-        run.refuse("Aktualizacja niemożliwa, brak pliku\r\n" + run.paths.manifest);
+        run.refuse("Aktualizacja niemożliwa, brak pliku\r\n" + shownPath(run.paths.manifest));
 }
 
 }  // namespace updater

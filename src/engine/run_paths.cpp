@@ -1,5 +1,7 @@
 #include "run_paths.h"
 
+#include <algorithm>
+
 #include "name_rules.h"
 #include "release_layout.h"
 #include "utf8.h"
@@ -14,6 +16,17 @@ RunPaths::RunPaths(std::string programFolder)
       manifest(join(staging, kManifestFileName)),
       journal(journalPath(program))
 {
+}
+
+std::string shownPath(std::string_view path)
+{
+    const bool drive = path.size() >= 2 && path[1] == ':' &&
+                       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    const bool share = path.substr(0, 2) == "//" || path.substr(0, 2) == "\\\\";
+    std::string shown(path);
+    if (drive || share)
+        std::replace(shown.begin(), shown.end(), '/', '\\');
+    return shown;
 }
 
 std::string journalPath(std::string_view programFolder)

@@ -20,6 +20,11 @@ struct RunPaths {
     static std::string join(std::string_view folder, std::string_view name);
 };
 
+// A path as messages show it: a Windows path (one that starts with a drive,
+// "C:", or with "//" for a network share) with "\" between its folders, as
+// Windows users read paths; any other path as it is.
+std::string shownPath(std::string_view path);
+
 // Where the journal of an apply lies in a program folder.
 std::string journalPath(std::string_view programFolder);
 

@@ -37,6 +37,8 @@ void PrintTo(const FileState& state, std::ostream* out)
          << ", mtime " << state.mtime << "}";
 }
 
+const char* const UpdaterE2eTest::kLinuxUpdater = UPDATER_BINARY;
+
 UpdaterE2eTest::UpdaterE2eTest()
 {
     fs::create_directories(release_);
@@ -54,7 +56,7 @@ void UpdaterE2eTest::makeProgramFolder(const std::string& name)
     program_ = root_ + "/" + name;
     fs::create_directories(program_);
     // The program folder is the folder of the running executable itself.
-    fs::copy_file(UPDATER_BINARY, program_ + "/updater");
+    fs::copy_file(binary_, program_ + "/" + programName_);
 }
 
 void UpdaterE2eTest::startServer(testing::FtpServerOptions options)
@@ -146,10 +148,15 @@ ProcessOutcome UpdaterE2eTest::runUpdater(const std::vector<std::string>& argume
 std::unique_ptr<UpdaterProcess> UpdaterE2eTest::startUpdater(const std::vector<std::string>& arguments,
                                                              const std::vector<std::string>& launcher) const
 {
-    if (launcher.empty())
-        return std::make_unique<UpdaterProcess>(program_ + "/updater", arguments, cleanEnvironment());
+    std::vector<std::string> command = runner_;
+    command.push_back(program_ + "/" + programName_);
+    if (launcher.empty()) {
+        std::vector<std::string> all(command.begin() + 1, command.end());
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return std::make_unique<UpdaterProcess>(command.front(), all, cleanEnvironment());
+    }
     std::vector<std::string> all(launcher.begin() + 1, launcher.end());
-    all.push_back(program_ + "/updater");
+    all.insert(all.end(), command.begin(), command.end());
     all.insert(all.end(), arguments.begin(), arguments.end());
     // LeakSanitizer cannot work under a tracer and would fail the program at
     // its end; the leak check is left to the runs that are not traced.

@@ -105,6 +105,14 @@ public:
     test::TempFolder temp_{"updater-e2e"};
     std::string root_ = temp_.root();
     std::string program_;
+    // The program under test, as a derived fixture may set it before
+    // makeProgramFolder: the binary copied into the program folder, its name
+    // there, and what starts it (nothing: the binary itself; the Windows
+    // build runs under wine).
+    std::string binary_ = kLinuxUpdater;
+    std::string programName_ = "updater";
+    std::vector<std::string> runner_;
+    static const char* const kLinuxUpdater;
     std::string release_ = root_ + "/release";
     std::unique_ptr<testing::FtpServerFixture> server_;
 
