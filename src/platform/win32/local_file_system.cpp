@@ -304,7 +304,13 @@ void LocalFileSystem::keepReplacing(const std::string& source, const std::string
         throw win32Error(kErrorFolderNotSupported, to);
     makeMissingFolders(to);
 
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    // A link of a file that another program holds without letting it be
+    // deleted cannot be renamed, nor removed again: such a file is copied.
+    const Handle deletable(CreateFileW(longPath(from).c_str(), DELETE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       0, nullptr));
+    const bool held = !deletable.valid() && GetLastError() == ERROR_SHARING_VIOLATION;
+    for (int attempt = 0; attempt < 100 && !held; ++attempt) {
         const std::string linked =
             joinPath(folder, ".keep-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt));
         if (CreateHardLinkW(longPath(linked).c_str(), longPath(from).c_str(), nullptr)) {

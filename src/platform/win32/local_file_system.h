@@ -55,8 +55,10 @@ public:
     void copyReplacing(const std::string& source, const std::string& destination);
 
     // A hard link (CreateHardLinkW) beside the destination moved over it;
-    // where links fail (another volume, FAT), a copy as copyReplacing makes
-    // it, flushed (FlushFileBuffers) before it is moved into place.
+    // where links fail (another volume, FAT) or could not be moved (the
+    // source is held open by a program that does not let it be deleted), a
+    // copy as copyReplacing makes it, flushed (FlushFileBuffers) before it
+    // is moved into place.
     void keepReplacing(const std::string& source, const std::string& destination) override;
 
     // MoveFileExW without MOVEFILE_REPLACE_EXISTING, written through. Fails

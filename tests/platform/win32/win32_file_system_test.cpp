@@ -283,9 +283,11 @@ TEST_F(Win32FileSystemTest, LongPathsWithPolishNamesWorkThroughout)
     EXPECT_EQ(files_.resolve(path(deep + "/PRZENIESIONA.TXT")), moved);
     EXPECT_EQ(files_.modificationTime(moved), "2026-01-15 11:00:00");
     EXPECT_EQ(files_.versionText(moved), "");
-    const auto stream = files_.openForReading(moved);
-    char buffer[32];
-    EXPECT_EQ(std::string(buffer, stream->read(buffer, sizeof buffer)), "treść");
+    {
+        const auto stream = files_.openForReading(moved);
+        char buffer[32];
+        EXPECT_EQ(std::string(buffer, stream->read(buffer, sizeof buffer)), "treść");
+    }
 
     EXPECT_TRUE(files_.hasAnyFile(path(deep)));
     files_.deleteAllFiles(path(deep));

@@ -29,6 +29,7 @@ TEST(Win32HeldFiles, AFileAnotherProgramHoldsCannotBeDeletedUntilItLetsGo)
     ASSERT_TRUE(keeper.waitFor(folder.path("held"))) << "the helper did not open the file";
 
     files.keepReplacing(folder.path("KLIENT.EXE"), folder.path("backup/KLIENT.EXE"));
+    EXPECT_EQ(folder.listing("backup"), Listing{"KLIENT.EXE"}) << "a link that cannot be moved was left";
     EXPECT_EQ(folder.read("backup/KLIENT.EXE"), "current");
     expectRunError([&] { files.deleteFile(folder.path("KLIENT.EXE")); }, ErrorNumber::AccessDenied,
                    folder.path("klient.exe"));
@@ -88,7 +89,7 @@ TEST(Win32HeldFiles, TheRunningUpdaterMovesItsOwnFileAsideInsteadOfDeletingIt)
         if (name != "UPDATER.EXE")
             aside = name;
     EXPECT_EQ(backup, (Listing{"UPDATER.EXE", aside}));
-    EXPECT_THAT(aside, ::testing::MatchesRegex("UPDATER\\.EXE\\.[0-9]+\\.old"));
+    EXPECT_THAT(aside, ::testing::MatchesRegex("UPDATER\\.EXE\\.\\d+\\.old"));
     EXPECT_FALSE(folder.has("UPDATER.EXE"));
     EXPECT_EQ(folder.read("backup/UPDATER.EXE"), original);
     EXPECT_EQ(folder.read("backup/" + aside), original);

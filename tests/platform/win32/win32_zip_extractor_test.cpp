@@ -98,7 +98,8 @@ TEST_F(Win32ZipExtractorTest, RefusalsLeaveNothingBehind)
     EXPECT_EQ(result.status, UnzipStatus::WriteFailed);
 
     EXPECT_EQ(folder_.listing("Program/upd"), (Listing{"dwa.zip", "plik", "ucieczka.zip", "zablokowany.zip"}));
-    result = unzip_.extract(two, folder_.path("Program/brak"));
+    const std::string one = archive("Program/jeden.zip", {ZipMember("A.TXT", "a")});
+    result = unzip_.extract(one, folder_.path("Program/brak"));
     EXPECT_EQ(result.status, UnzipStatus::WriteFailed);
 }
 
