@@ -47,7 +47,8 @@ public:
     // reparse point, WriteFailed when it cannot be made or opened.
     void enterSubFolder(const std::string& name);
 
-    // Closes the temporary file, gives it the modification time and the
+    // Closes the temporary file, gives it the modification time (a DOS time
+    // taken as local time by the zone's rules at its own date) and the
     // permission bits, and renames it into the folder reached so far under
     // the name of the entry that `name` matches without regard to case (else
     // `name`), replacing that file. Permission bits are POSIX's: the recorded
@@ -55,7 +56,7 @@ public:
     // the file its folder's default access instead. Throws DiskFull or
     // Failure (WriteFailed).
     void commit(const std::string& name, std::optional<std::uint32_t> permissions,
-                std::optional<std::time_t> modified);
+                std::optional<MemberTime> modified);
 
 private:
     struct State;

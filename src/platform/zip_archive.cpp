@@ -112,7 +112,7 @@ std::optional<std::uint32_t> checkedPermissions(const Archive& archive, const st
     return mode & 0777;
 }
 
-std::optional<std::time_t> modificationTime(const Archive& archive, const zip_stat_t& stat)
+std::optional<MemberTime> modificationTime(const Archive& archive, const zip_stat_t& stat)
 {
     constexpr zip_uint16_t extendedTimestamp = 0x5455;
     for (const zip_flags_t where : {ZIP_FL_LOCAL, ZIP_FL_CENTRAL}) {
@@ -122,11 +122,11 @@ std::optional<std::time_t> modificationTime(const Archive& archive, const zip_st
         if (field != nullptr && length >= 5 && (field[0] & 1) != 0) {
             const std::uint32_t seconds = std::uint32_t(field[1]) | std::uint32_t(field[2]) << 8 |
                                           std::uint32_t(field[3]) << 16 | std::uint32_t(field[4]) << 24;
-            return static_cast<std::time_t>(seconds);
+            return MemberTime{static_cast<std::time_t>(seconds), false};
         }
     }
     if (stat.valid & ZIP_STAT_MTIME)
-        return stat.mtime;
+        return MemberTime{stat.mtime, true};
     return std::nullopt;
 }
 

@@ -80,8 +80,18 @@ private:
 // Failure (NotRegularFile) for a folder, link, device or the like.
 std::optional<std::uint32_t> checkedPermissions(const Archive& archive, const std::string& name);
 
+// A member's modification time as the archive records it.
+struct MemberTime {
+    // Seconds since 1970 (UTC).
+    std::time_t moment = 0;
+    // Whether it came from the DOS date and time, which are local time of no
+    // stated zone: `moment` is then what the C library's mktime made of them,
+    // and localtime gives them back.
+    bool fromDosTime = false;
+};
+
 // The first member's modification time: the extended timestamp (0x5455) when
 // it carries one, otherwise the DOS time libzip reports.
-std::optional<std::time_t> modificationTime(const Archive& archive, const zip_stat_t& stat);
+std::optional<MemberTime> modificationTime(const Archive& archive, const zip_stat_t& stat);
 
 }  // namespace updater::ziplib

@@ -78,7 +78,7 @@ std::string extractOne(const std::string& archivePath, const std::string& target
     const std::optional<std::uint32_t> recordedPermissions = checkedPermissions(archive, name);
     if (!isSafeMemberName(name))
         throw Failure{UnzipStatus::UnsafeName, name};
-    const std::optional<std::time_t> modified = modificationTime(archive, stat);
+    const std::optional<ziplib::MemberTime> modified = modificationTime(archive, stat);
 
     ExtractionTarget target(targetFolder);
     checkFreeSpace(probe, freeSpaceFloor, targetFolder, name, stat.size);

@@ -102,7 +102,7 @@ void ExtractionTarget::enterSubFolder(const std::string& name)
 }
 
 void ExtractionTarget::commit(const std::string& name, std::optional<std::uint32_t> permissions,
-                              std::optional<std::time_t> modified)
+                              std::optional<MemberTime> modified)
 {
     // An existing file keeps its own name, whatever the case of the member's.
     const std::string finalName = findEntryIgnoringCase(state_->folderFd, name).value_or(name);
@@ -117,7 +117,7 @@ void ExtractionTarget::commit(const std::string& name, std::optional<std::uint32
     if (fchmod(state_->staged.get(), mode) != 0)
         throw systemFailure(UnzipStatus::WriteFailed, "ustawienie uprawnień", lastError());
     if (modified) {
-        const struct timespec times[2] = {{0, UTIME_OMIT}, {*modified, 0}};
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {modified->moment, 0}};
         if (futimens(state_->staged.get(), times) != 0)
             throw systemFailure(UnzipStatus::WriteFailed, "ustawienie czasu modyfikacji", lastError());
     }

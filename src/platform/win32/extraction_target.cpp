@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <ctime>
 #include <random>
 
 #include "path_names.h"
@@ -20,6 +21,33 @@ SystemError lastError()
 std::string joined(const std::string& folder, const std::string& name)
 {
     return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The file time of a member's time. A DOS time is local time: libzip made a
+// moment of it with the C library's mktime, whose idea of the zone may not
+// be Windows' (it reads TZ in a form of its own); its localtime gives the
+// DOS fields back, which Windows then turns into UTC by the zone's rules at
+// that date.
+std::optional<FILETIME> fileTimeOf(const MemberTime& time)
+{
+    if (!time.fromDosTime)
+        return win32::fileTimeOf(time.moment);
+    std::tm fields{};
+    const std::time_t moment = time.moment;
+    if (localtime_s(&fields, &moment) != 0)
+        return std::nullopt;
+    SYSTEMTIME local{};
+    local.wYear = static_cast<WORD>(fields.tm_year + 1900);
+    local.wMonth = static_cast<WORD>(fields.tm_mon + 1);
+    local.wDay = static_cast<WORD>(fields.tm_mday);
+    local.wHour = static_cast<WORD>(fields.tm_hour);
+    local.wMinute = static_cast<WORD>(fields.tm_min);
+    local.wSecond = static_cast<WORD>(fields.tm_sec);
+    SYSTEMTIME universal{};
+    FILETIME result{};
+    if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &universal) || !SystemTimeToFileTime(&universal, &result))
+        return std::nullopt;
+    return result;
 }
 
 }  // namespace
@@ -106,12 +134,12 @@ void ExtractionTarget::enterSubFolder(const std::string& name)
 }
 
 void ExtractionTarget::commit(const std::string& name, std::optional<std::uint32_t>,
-                              std::optional<std::time_t> modified)
+                              std::optional<MemberTime> modified)
 {
     // An existing file keeps its own name, whatever the case of the member's.
     const std::string destination = resolveIgnoringCase(joined(state_->folder, name));
     if (modified) {
-        const std::optional<FILETIME> time = win32::fileTimeOf(*modified);
+        const std::optional<FILETIME> time = fileTimeOf(*modified);
         if (time && !SetFileTime(state_->staged.get(), nullptr, nullptr, &*time))
             throw systemFailure(UnzipStatus::WriteFailed, "ustawienie czasu modyfikacji", lastError());
     }

@@ -3,6 +3,9 @@
 // archive's time; archives and folders with Polish names and long paths.
 #include "zip_extractor.h"
 
+#include <ctime>
+
+#include "file_times.h"
 #include "win32_test_support.h"
 #include "zip_fixture.h"
 
@@ -112,6 +115,35 @@ TEST_F(Win32ZipExtractorTest, AMemberThatWouldLeaveTooLittleFreeIsRefusedBeforeW
     EXPECT_THAT(result.message, ::testing::HasSubstr("Brak miejsca na dysku: plik DUZY.DAT"));
     EXPECT_EQ(folder_.listing("Program/upd"), Listing{"duzy.zip"});
 }
+
+}  // namespace
+}  // namespace updater
+
+namespace updater {
+namespace {
+
+// A DOS time is local time of no stated zone, written here by the C
+// library's idea of the zone: the unpacked file shows the same fields in
+// local time, in winter and in summer alike.
+class Win32ZipDosTimeTest : public Win32ZipExtractorTest, public ::testing::WithParamInterface<std::time_t> {};
+
+TEST_P(Win32ZipDosTimeTest, TheUnpackedFileShowsTheDosTimeAsLocalTime)
+{
+    test::ZipMember member("CZAS.TXT", "x");
+    member.dosTime = GetParam();
+    const std::string zip = archive("Program/upd/czas.zip", {member});
+    const UnzipResult result = unzip_.extract(zip, folder_.path("Program/upd"));
+    ASSERT_TRUE(result.extracted()) << result.message;
+
+    std::tm fields{};
+    const std::time_t moment = GetParam();
+    ASSERT_EQ(localtime_s(&fields, &moment), 0);
+    char recorded[32];
+    std::strftime(recorded, sizeof recorded, "%Y-%m-%d %H:%M:%S", &fields);
+    EXPECT_EQ(localModificationTime(folder_.path("Program/upd/CZAS.TXT")), recorded);
+}
+
+INSTANTIATE_TEST_SUITE_P(JanuaryAndJuly, Win32ZipDosTimeTest, ::testing::Values(1768471200, 1784109600));
 
 }  // namespace
 }  // namespace updater
