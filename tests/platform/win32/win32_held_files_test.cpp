@@ -30,6 +30,7 @@ TEST(Win32HeldFiles, AFileAnotherProgramHoldsCannotBeDeletedUntilItLetsGo)
 
     files.keepReplacing(folder.path("KLIENT.EXE"), folder.path("backup/KLIENT.EXE"));
     EXPECT_EQ(folder.listing("backup"), Listing{"KLIENT.EXE"}) << "a link that cannot be moved was left";
+    EXPECT_EQ(test::linkCount(folder.path("klient.exe")), 1u) << "a copy, not a link";
     EXPECT_EQ(folder.read("backup/KLIENT.EXE"), "current");
     expectRunError([&] { files.deleteFile(folder.path("KLIENT.EXE")); }, ErrorNumber::AccessDenied,
                    folder.path("klient.exe"));
