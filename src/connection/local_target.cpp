@@ -1,11 +1,8 @@
 #include "local_target.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
-#include "case_lookup.h"
 #include "name_rules.h"
+#include "native_file.h"
+#include "path_names.h"
 #include "run_error.h"
 #include "text_case.h"
 #include "utf8.h"
@@ -40,12 +37,9 @@ std::string checkedTarget(const std::string& target, const std::string& asGiven)
     const auto [folder, name] = splitLastComponent(target);
     if (name.empty())
         throw RunError(ErrorNumber::PathNotFound, asGiven + " (brak nazwy pliku)");
-    struct stat info {};
     const std::string folderToCheck = folder.empty() ? "." : folder;
-    if (stat(folderToCheck.c_str(), &info) != 0)
-        throw fileError(errno, folderToCheck);
-    if (!S_ISDIR(info.st_mode))
-        throw fileError(ENOTDIR, folderToCheck);
+    if (const std::optional<SystemError> error = whyNotAFolder(folderToCheck))
+        throw systemFileError(*error, folderToCheck);
     return target;
 }
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "file_descriptor.h"
+#include "native_file.h"
 
 namespace updater {
 
@@ -41,7 +41,7 @@ private:
     std::string targetPath_;
     std::string tempPath_;
     std::string errorText_;
-    FileDescriptor fd_;
+    NativeFile file_;
 };
 
 }  // namespace updater

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "file_descriptor.h"
+#include "native_file.h"
 #include "run_log.h"
 
 namespace updater {
@@ -29,10 +29,10 @@ public:
     void note(const std::string& line) override;
 
     // Whether the log could be opened and every line so far was written.
-    bool working() const { return fd_.valid(); }
+    bool working() const { return file_.isOpen(); }
 
 private:
-    FileDescriptor fd_;
+    NativeFile file_;
     Mask mask_;
     std::function<std::time_t()> clock_;
 };

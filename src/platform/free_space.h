@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "native_file.h"
+
 namespace updater {
 
 // The free space that every file the updater writes (a download, an unpacked
@@ -16,10 +18,12 @@ inline constexpr std::uint64_t kFreeSpaceFloor = 64 * 1024 * 1024;
 // worker's thread.
 using FreeSpaceProbe = std::function<std::optional<std::uint64_t>(const std::string& folder)>;
 
-// The space an unprivileged process may still use on the file system of
-// `folder` ("" for the current folder): available blocks times the fragment
-// size, blocks kept for root not counted. Nothing when the folder cannot be
-// opened or the file system not asked. Never throws.
+// The space this process may still use on the file system of `folder` (""
+// for the current folder): on POSIX the available blocks times the fragment
+// size, blocks kept for root not counted; on Windows the free bytes available
+// to the caller (its quota counted). Nothing when the folder cannot be opened
+// or the file system not asked. Never throws. (posix/ and win32/
+// free_space_probe.cpp)
 std::optional<std::uint64_t> freeBytesIn(const std::string& folder);
 
 // What writing some more bytes into a folder would leave free.
@@ -37,9 +41,6 @@ struct SpaceForWrite {
 SpaceForWrite spaceForWrite(const FreeSpaceProbe& probe, const std::string& folder, std::uint64_t bytes,
                             std::uint64_t floor = kFreeSpaceFloor);
 
-// Whether a system error means the disk (or the user's quota) is full.
-bool isDiskFull(int error);
-
 // A size for a Polish message: "512 B", or "2,0 MiB (2097152 B)".
 std::string sizeText(std::uint64_t bytes);
 
@@ -51,6 +52,6 @@ std::string tooLittleSpaceText(const std::string& name, std::uint64_t needed, st
 
 // Why unpacking a file of `total` bytes stopped after `written` bytes on a full
 // disk, its partial file removed; Polish, with the system's text for `error`.
-std::string diskFullText(const std::string& name, std::uint64_t written, std::uint64_t total, int error);
+std::string diskFullText(const std::string& name, std::uint64_t written, std::uint64_t total, SystemError error);
 
 }  // namespace updater

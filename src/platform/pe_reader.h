@@ -1,14 +1,10 @@
 #pragma once
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "native_file.h"
 #include "run_error.h"
 
 namespace updater {
@@ -22,27 +18,14 @@ public:
     // Opens the file for reading. Throws RunError (fileError) when it cannot
     // be opened or examined, or is a folder or another non-regular file.
     explicit PeReader(const std::string& path)
-        : path_(path)
+        : file_(NativeFile::openForReading(path))
     {
-        // O_NONBLOCK keeps the open of a named pipe from waiting for a writer;
-        // such a file is refused below anyway.
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd_ < 0)
-            throw fileError(errno, path_);
-        struct stat facts {};
-        if (::fstat(fd_, &facts) != 0) {
-            const int error = errno;
-            ::close(fd_);
-            throw fileError(error, path_);
-        }
-        if (!S_ISREG(facts.st_mode)) {
-            ::close(fd_);
-            throw fileError(S_ISDIR(facts.st_mode) ? EISDIR : EINVAL, path_);
-        }
-        size_ = static_cast<std::uint64_t>(facts.st_size);
+        const NativeFile::Kind kind = file_.kind();
+        if (kind != NativeFile::Kind::RegularFile)
+            throw systemFileError(kind == NativeFile::Kind::Folder ? folderNotFileError() : notRegularFileError(),
+                                  path);
+        size_ = file_.size();
     }
-
-    ~PeReader() { ::close(fd_); }
 
     PeReader(const PeReader&) = delete;
     PeReader& operator=(const PeReader&) = delete;
@@ -57,26 +40,11 @@ public:
     {
         if (offset > size_ || count > size_ - offset)
             return false;
-        auto* to = static_cast<unsigned char*>(out);
-        std::size_t done = 0;
-        while (done < count) {
-            const ssize_t got = ::pread(fd_, to + done, count - done,
-                                        static_cast<off_t>(offset + done));
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw fileError(errno, path_);
-            }
-            if (got == 0)
-                return false;
-            done += static_cast<std::size_t>(got);
-        }
-        return true;
+        return file_.readAt(offset, out, count);
     }
 
 private:
-    std::string path_;
-    int fd_ = -1;
+    NativeFile file_;
     std::uint64_t size_ = 0;
 };
 

@@ -1,17 +1,13 @@
 #include "sha256.h"
 
-#include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 #include <vector>
 
 #include "ed25519.h"
-#include "file_descriptor.h"
+#include "native_file.h"
 #include "run_error.h"
 
 namespace updater {
@@ -71,13 +67,8 @@ Sha256Digest sha256Of(std::string_view bytes)
 
 FileFingerprint fingerprintFile(const std::string& path)
 {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid())
-        throw fileError(errno, path);
-    struct stat facts {};
-    if (::fstat(fd.get(), &facts) != 0)
-        throw fileError(errno, path);
-    if (!S_ISREG(facts.st_mode))
+    NativeFile file = NativeFile::openForReading(path);
+    if (file.kind() != NativeFile::Kind::RegularFile)
         throw RunError(ErrorNumber::PathFileAccess, path + " (nie jest zwykłym plikiem)");
 
     try {
@@ -85,12 +76,10 @@ FileFingerprint fingerprintFile(const std::string& path)
         FileFingerprint fingerprint;
         std::vector<unsigned char> piece(kPiece);
         for (;;) {
-            const ssize_t got = fd.readAll(piece.data(), piece.size());
-            if (got < 0)
-                throw fileError(errno, path);
-            digest.add(piece.data(), static_cast<std::size_t>(got));
-            fingerprint.size += static_cast<std::uint64_t>(got);
-            if (static_cast<std::size_t>(got) < piece.size())
+            const std::size_t got = file.read(piece.data(), piece.size());
+            digest.add(piece.data(), got);
+            fingerprint.size += got;
+            if (got < piece.size())
                 break;
         }
         fingerprint.sha256 = digest.finish();

@@ -1,10 +1,5 @@
 #include "zip_archive.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <utility>
 
 #include "name_rules.h"
@@ -26,33 +21,17 @@ private:
     zip_error_t error_;
 };
 
-// libzip reads a member's data a few KiB at a time; through a larger stdio
-// buffer than the C library's own (one page) most reads are served from
-// memory instead of costing a system call each.
-constexpr std::size_t kArchiveBufferBytes = 64 * 1024;
-
 }  // namespace
 
-Failure systemFailure(UnzipStatus status, const std::string& what, int error)
+Failure systemFailure(UnzipStatus status, const std::string& what, SystemError error)
 {
-    return {status, what + ": " + std::strerror(error)};
+    return {status, what + ": " + systemErrorText(error)};
 }
 
-Archive::Archive(const std::string& path) : buffer_(std::make_unique_for_overwrite<char[]>(kArchiveBufferBytes))
+Archive::Archive(const std::string& path)
 {
-    FILE* file = std::fopen(path.c_str(), "rbe");
-    if (file == nullptr)
-        throw systemFailure(UnzipStatus::CannotOpen, path, errno);
-    // The buffer is ours: given none, the C library would keep its own
-    // small one whatever size is asked for.
-    std::setvbuf(file, buffer_.get(), _IOFBF, kArchiveBufferBytes);
+    zip_source_t* source = openArchiveSource(path, buffer_);
     ZipError error;
-    // The source owns the file from here on and closes it when freed.
-    zip_source_t* source = zip_source_filep_create(file, 0, -1, error.get());
-    if (source == nullptr) {
-        std::fclose(file);
-        throw Failure{UnzipStatus::CannotOpen, path + ": " + error.text()};
-    }
     // Consistency checks catch a truncated or patched central directory
     // before any data is read.
     zip_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, error.get());
@@ -106,7 +85,7 @@ void MemberReader::finish()
     }
 }
 
-std::optional<mode_t> checkedPermissions(const Archive& archive, const std::string& name)
+std::optional<std::uint32_t> checkedPermissions(const Archive& archive, const std::string& name)
 {
     if (isSeparator(name.back()))
         throw Failure{UnzipStatus::NotRegularFile, name + ": to folder"};
@@ -120,16 +99,20 @@ std::optional<mode_t> checkedPermissions(const Archive& archive, const std::stri
         throw Failure{UnzipStatus::NotRegularFile, name + ": to folder"};
     if (system != ZIP_OPSYS_UNIX)
         return std::nullopt;
-    const mode_t mode = static_cast<mode_t>(attributes >> 16);
-    const mode_t type = mode & S_IFMT;
-    if (type != 0 && type != S_IFREG)
+    // The Unix file type and mode, as <sys/stat.h> numbers them on every
+    // Unix (S_IFMT, S_IFREG), whatever system reads the archive.
+    constexpr std::uint32_t typeBits = 0170000;
+    constexpr std::uint32_t regularFile = 0100000;
+    const std::uint32_t mode = attributes >> 16;
+    const std::uint32_t type = mode & typeBits;
+    if (type != 0 && type != regularFile)
         throw Failure{UnzipStatus::NotRegularFile, name + ": to nie jest zwykły plik"};
     if ((mode & 0777) == 0)
         return std::nullopt;
     return mode & 0777;
 }
 
-std::optional<std::time_t> modificationTime(const Archive& archive, const zip_stat_t& stat)
+std::optional<MemberTime> modificationTime(const Archive& archive, const zip_stat_t& stat)
 {
     constexpr zip_uint16_t extendedTimestamp = 0x5455;
     for (const zip_flags_t where : {ZIP_FL_LOCAL, ZIP_FL_CENTRAL}) {
@@ -139,11 +122,11 @@ std::optional<std::time_t> modificationTime(const Archive& archive, const zip_st
         if (field != nullptr && length >= 5 && (field[0] & 1) != 0) {
             const std::uint32_t seconds = std::uint32_t(field[1]) | std::uint32_t(field[2]) << 8 |
                                           std::uint32_t(field[3]) << 16 | std::uint32_t(field[4]) << 24;
-            return static_cast<std::time_t>(seconds);
+            return MemberTime{static_cast<std::time_t>(seconds), false};
         }
     }
     if (stat.valid & ZIP_STAT_MTIME)
-        return stat.mtime;
+        return MemberTime{stat.mtime, true};
     return std::nullopt;
 }
 

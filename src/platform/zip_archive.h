@@ -1,13 +1,14 @@
 #pragma once
 
-#include <sys/types.h>
 #include <zip.h>
 
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "native_file.h"
 #include "unzipper.h"
 
 // libzip as the unzip adapter reads an archive: the archive opened read-only,
@@ -24,7 +25,14 @@ struct Failure {
 
 // The failure `status` for `what` (a path or a step, in Polish), with the
 // system's text for `error`.
-Failure systemFailure(UnzipStatus status, const std::string& what, int error);
+Failure systemFailure(UnzipStatus status, const std::string& what, SystemError error);
+
+// The archive file at `path` as libzip's source, read-only, owned by the
+// caller until it is handed to libzip. `buffer` receives memory that must
+// outlive the source (on POSIX the stdio buffer of the file). Throws Failure
+// (CannotOpen) naming the path when the file cannot be opened. One for each
+// system (posix/ and win32/archive_source.cpp).
+zip_source_t* openArchiveSource(const std::string& path, std::unique_ptr<char[]>& buffer);
 
 // An archive opened read-only; discarded unless closed explicitly.
 class Archive {
@@ -43,7 +51,7 @@ public:
     void close();
 
 private:
-    std::unique_ptr<char[]> buffer_;  // the file's stdio buffer: outlives zip_
+    std::unique_ptr<char[]> buffer_;  // kept for the source: outlives zip_
     zip_t* zip_ = nullptr;
 };
 
@@ -70,10 +78,20 @@ private:
 // The first member's permission bits as recorded by a Unix archiver, after
 // making sure it is a plain file; nothing when no bits are recorded. Throws
 // Failure (NotRegularFile) for a folder, link, device or the like.
-std::optional<mode_t> checkedPermissions(const Archive& archive, const std::string& name);
+std::optional<std::uint32_t> checkedPermissions(const Archive& archive, const std::string& name);
+
+// A member's modification time as the archive records it.
+struct MemberTime {
+    // Seconds since 1970 (UTC).
+    std::time_t moment = 0;
+    // Whether it came from the DOS date and time, which are local time of no
+    // stated zone: `moment` is then what the C library's mktime made of them,
+    // and localtime gives them back.
+    bool fromDosTime = false;
+};
 
 // The first member's modification time: the extended timestamp (0x5455) when
 // it carries one, otherwise the DOS time libzip reports.
-std::optional<std::time_t> modificationTime(const Archive& archive, const zip_stat_t& stat);
+std::optional<MemberTime> modificationTime(const Archive& archive, const zip_stat_t& stat);
 
 }  // namespace updater::ziplib

@@ -25,11 +25,14 @@ public:
     // with "/" or "\" lands in the matching sub-folder, made when missing,
     // and an existing file of the same name in any case is replaced under its
     // own name. The data goes to a temporary file in the target folder, is
-    // checked to its end (size and CRC) and only then renamed into place. The
-    // file takes the member's modification time (extended timestamp, else the
-    // DOS time) and its recorded Unix permission bits without set-user-ID,
-    // set-group-ID or sticky; without recorded bits, those of the file it
-    // replaces, else rw-r--r--. Before anything is written, a member whose
+    // checked to its end (size and CRC) and only then renamed into place (on
+    // Windows flushed first, and moved written through). The file takes the
+    // member's modification time (extended timestamp, else the DOS time as
+    // local time) and, on POSIX, its recorded Unix permission bits without
+    // set-user-ID, set-group-ID or sticky; without recorded bits, those of
+    // the file it replaces, else rw-r--r--; on Windows the folder's default
+    // access. A sub-folder that is a symbolic link (POSIX) or any reparse
+    // point (Windows) is refused. Before anything is written, a member whose
     // declared size would leave less than the floor free is refused (the
     // data can never exceed that size); a write that finds the disk full
     // stops and removes what it wrote. A refusal's message is Polish: what

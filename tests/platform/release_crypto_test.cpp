@@ -9,6 +9,7 @@
 #include "release_crypto.h"
 #include "run_error.h"
 #include "sha256.h"
+#include "shown_path.h"
 #include "temp_folder.h"
 
 namespace updater {
@@ -144,7 +145,7 @@ TEST(Sha256, AFileThatCannotBeReadIsARunError)
         FAIL() << "a missing file was measured";
     } catch (const RunError& error) {
         EXPECT_EQ(error.number(), ErrorNumber::FileNotFound);
-        EXPECT_THAT(error.description(), ::testing::HasSubstr(folder.path("missing.zip")));
+        EXPECT_THAT(error.description(), ::testing::HasSubstr(test::shownPath(folder.path("missing.zip"))));
     }
     EXPECT_THROW(fingerprintFile(folder.path("folder.zip")), RunError);
 }

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +11,20 @@
 #include <string>
 
 namespace updater::test {
+
+// A UTF-8 path as the standard library takes it on every system (a plain
+// string would be read in the ANSI code page on Windows).
+inline std::filesystem::path fsPath(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// A path as UTF-8 with "/" between folders, as the updater writes paths.
+inline std::string utf8Path(const std::filesystem::path& path)
+{
+    const std::u8string text = path.generic_u8string();
+    return std::string(text.begin(), text.end());
+}
 
 // A fresh folder for one test, removed with all it holds when the object
 // goes. Its name is `prefix`, the process id and a number
@@ -28,44 +40,47 @@ public:
     {
         static int made = 0;
         for (int attempt = 0; attempt < 1000; ++attempt) {
-            const std::string candidate =
-                (base / (prefix + "-" + std::to_string(getpid()) + "-" + std::to_string(++made))).string();
-            if (mkdir(candidate.c_str(), 0700) == 0) {
-                root_ = candidate;
+            const std::filesystem::path candidate =
+                base / fsPath(prefix + "-" + std::to_string(getpid()) + "-" + std::to_string(++made));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error)) {
+                std::filesystem::permissions(candidate, std::filesystem::perms::owner_all, error);
+                root_ = utf8Path(candidate);
                 return;
             }
             // A folder left by an earlier process of the same id: take the next number.
-            if (errno != EEXIST)
-                throw std::runtime_error("cannot make " + candidate + ": " + std::strerror(errno));
+            if (error)
+                throw std::runtime_error("cannot make " + utf8Path(candidate) + ": " + error.message());
         }
-        throw std::runtime_error("cannot make a temporary folder under " + base.string());
+        throw std::runtime_error("cannot make a temporary folder under " + utf8Path(base));
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     ~TempFolder()
     {
         std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
+        std::filesystem::remove_all(fsPath(root_), ignored);
     }
 
     const std::string& root() const { return root_; }
     std::string path(const std::string& relative) const { return root_ + "/" + relative; }
 
-    void makeFolder(const std::string& relative) const { std::filesystem::create_directories(path(relative)); }
+    void makeFolder(const std::string& relative) const { std::filesystem::create_directories(fsPath(path(relative))); }
 
     void write(const std::string& relative, const std::string& content, mode_t mode = 0644) const
     {
-        std::ofstream out(path(relative), std::ios::binary | std::ios::trunc);
+        std::ofstream out(fsPath(path(relative)), std::ios::binary | std::ios::trunc);
         out.write(content.data(), static_cast<std::streamsize>(content.size()));
         if (!out.flush())
             throw std::runtime_error("cannot write " + path(relative));
         out.close();
-        chmod(path(relative).c_str(), mode);
+        std::error_code ignored;
+        std::filesystem::permissions(fsPath(path(relative)), static_cast<std::filesystem::perms>(mode), ignored);
     }
 
     std::string read(const std::string& relative) const
     {
-        std::ifstream in(path(relative), std::ios::binary);
+        std::ifstream in(fsPath(path(relative)), std::ios::binary);
         if (!in)
             throw std::runtime_error("cannot read " + path(relative));
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -73,8 +88,8 @@ public:
 
     bool has(const std::string& relative) const
     {
-        struct stat info {};
-        return lstat(path(relative).c_str(), &info) == 0;
+        std::error_code error;
+        return std::filesystem::exists(std::filesystem::symlink_status(fsPath(path(relative)), error));
     }
 
     // Every entry below `relative` (folders end with "/"), for comparing what
@@ -82,10 +97,10 @@ public:
     std::set<std::string> listing(const std::string& relative = "") const
     {
         std::set<std::string> entries;
-        const std::filesystem::path base = relative.empty() ? root_ : path(relative);
+        const std::filesystem::path base = fsPath(relative.empty() ? root_ : path(relative));
         for (const auto& entry : std::filesystem::recursive_directory_iterator(base)) {
             // Lexically: relative() would resolve a link to the name it points to.
-            std::string name = entry.path().lexically_relative(base).string();
+            std::string name = utf8Path(entry.path().lexically_relative(base));
             if (entry.is_directory() && !entry.is_symlink())
                 name += "/";
             entries.insert(name);

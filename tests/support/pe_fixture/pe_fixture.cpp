@@ -277,9 +277,19 @@ void writeAll(int fd, const std::string& path, const unsigned char* data, std::s
     }
 }
 
+// Windows' C runtime (the Windows build of the tests) has no O_CLOEXEC, and
+// opens a file in text mode unless O_BINARY says otherwise; POSIX has no
+// O_BINARY.
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+
 int createFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_BINARY, 0644);
     if (fd < 0)
         throw fileError(errno, path);
     return fd;

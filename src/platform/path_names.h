@@ -1,17 +1,16 @@
 #pragma once
 
-#include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 
 namespace updater {
 
-// Local names are found without regard to case: the exact entry when it
-// exists, otherwise the one entry whose name equals it when both are
-// upper-cased character by character (toUpper), the first in byte order when
-// several do. "/" and "\" both separate folders, since a name given by the
-// manifest may lie in a sub-folder ("DATA\X.DAT").
+// Local names are found without regard to case. On POSIX the platform layer
+// looks each name up itself (posix/case_lookup.h: the exact entry when it
+// exists, otherwise the one whose upper-cased name equals it, the first in
+// byte order when several do); on Windows the file system does, and gives
+// the name as it is spelt on disk. "/" and "\" both separate folders, since
+// a name given by the manifest may lie in a sub-folder ("DATA\X.DAT").
 
 // The path as it stands on disk: each component replaced by the entry it
 // resolves to; from the first component that does not resolve on, the rest is
@@ -19,11 +18,6 @@ namespace updater {
 // trailing separator kept. Never creates anything and never throws; a folder
 // that cannot be read resolves no further.
 std::string resolveIgnoringCase(const std::string& path);
-
-// The name of the entry of the open folder `folderFd` that `name` (one
-// component, no separator) resolves to, or nothing when none does. Symbolic
-// links are not followed when testing for the exact name.
-std::optional<std::string> findEntryIgnoringCase(int folderFd, const std::string& name);
 
 // Splits a path at its last separator ("/" or "\"): the folder part (empty
 // for a bare name, "/" for a name in the root) and the last component.

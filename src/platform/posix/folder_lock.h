@@ -1,17 +1,11 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
 #include "file_descriptor.h"
+#include "folder_busy.h"
 
 namespace updater {
-
-// Thrown when another process holds the lock of the folder.
-class FolderBusy : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // One updater per program folder: an exclusive advisory lock (flock) on the
 // lock file `updater.lock` in the folder, made when missing and never
