@@ -1,9 +1,5 @@
 #include "settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -13,7 +9,9 @@
 #include <sstream>
 
 #include "base64.h"
-#include "file_descriptor.h"
+#include "native_file.h"
+#include "path_names.h"
+#include "run_paths.h"
 #include "name_rules.h"
 #include "settings_file.h"
 
@@ -91,14 +89,14 @@ std::string readCaFile(const Origin& origin, const std::string& value)
 {
     if (value.empty())
         return value;
-    const std::string path = (value.front() == '/' || origin.folder.empty()) ? value : origin.folder + "/" + value;
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0)
-        fail(origin, "nie można odczytać pliku certyfikatów " + path + " (" + std::strerror(errno) + ")");
-    if (!S_ISREG(info.st_mode))
-        fail(origin, path + " nie jest zwykłym plikiem");
-    if (access(path.c_str(), R_OK) != 0)
-        fail(origin, "nie można odczytać pliku certyfikatów " + path + " (" + std::strerror(errno) + ")");
+    const std::string path = (isAbsolutePath(value) || origin.folder.empty()) ? value : origin.folder + "/" + value;
+    try {
+        if (NativeFile::openForReading(path).kind() != NativeFile::Kind::RegularFile)
+            fail(origin, shownPath(path) + " nie jest zwykłym plikiem");
+    } catch (const FileSystemError& error) {
+        fail(origin, "nie można odczytać pliku certyfikatów " + shownPath(path) + " (" +
+                         systemErrorText(error.error()) + ")");
+    }
     return path;
 }
 
@@ -187,20 +185,23 @@ std::string folderOf(const std::string& path)
 // it exists but cannot be read.
 bool readFile(const std::string& path, std::string& text)
 {
-    const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) {
-        if (errno == ENOENT)
-            return false;
-        throw SettingsError(path + ": nie można odczytać pliku (" + std::strerror(errno) + ")");
-    }
     constexpr std::size_t kLargestSettings = 1024 * 1024;
-    std::optional<std::string> read = fd.readRest(kLargestSettings);
-    if (!read)
-        throw SettingsError(path + ": nie można odczytać pliku (" + std::strerror(errno) + ")");
-    if (read->size() > kLargestSettings)
-        throw SettingsError(path + ": plik ustawień jest za duży");
-    text = std::move(*read);
-    return true;
+    try {
+        NativeFile file = NativeFile::openForReading(path);
+        if (file.kind() != NativeFile::Kind::RegularFile)
+            throw SettingsError(shownPath(path) + ": nie można odczytać pliku (to nie jest zwykły plik)");
+        // One byte more than the largest tells a file that is too large.
+        std::string read(kLargestSettings + 1, '\0');
+        read.resize(file.read(read.data(), read.size()));
+        if (read.size() > kLargestSettings)
+            throw SettingsError(shownPath(path) + ": plik ustawień jest za duży");
+        text = std::move(read);
+        return true;
+    } catch (const FileSystemError& error) {
+        if (isMissing(error.error()))
+            return false;
+        throw SettingsError(shownPath(path) + ": nie można odczytać pliku (" + systemErrorText(error.error()) + ")");
+    }
 }
 
 struct Override {
@@ -220,14 +221,16 @@ Settings loadSettings(const std::string& iniPath, const std::map<std::string, st
     Settings settings;
     std::string text;
     const bool present = readFile(iniPath, text);
+    // Messages name the file as the user reads its path.
+    const std::string shown = shownPath(iniPath);
     if (!present && environment.count(kEnvHost) == 0)
-        throw SettingsError(iniPath + ": brak pliku ustawień, a zmienna " + kEnvHost +
+        throw SettingsError(shown + ": brak pliku ustawień, a zmienna " + kEnvHost +
                             " nie podaje serwera ([connection] host jest wymagany)");
 
     if (present) {
         const std::string folder = folderOf(iniPath);
-        for (const SettingsEntry& entry : parseSettingsText(text, iniPath)) {
-            const Origin origin{iniPath + ":" + std::to_string(entry.line) + ": [" + entry.section + "] " + entry.key,
+        for (const SettingsEntry& entry : parseSettingsText(text, shown)) {
+            const Origin origin{shown + ":" + std::to_string(entry.line) + ": [" + entry.section + "] " + entry.key,
                                 folder};
             if (entry.section == "connection") {
                 if (!applyConnectionKey(settings.connection, entry.key, entry.value, origin))
@@ -241,7 +244,7 @@ Settings loadSettings(const std::string& iniPath, const std::map<std::string, st
                     fail(origin, "nieznany klucz (dozwolone: public_keys)");
                 settings.publicKeys = readPublicKeys(origin, entry.value);
             } else {
-                throw SettingsError(iniPath + ":" + std::to_string(entry.line) + ": nieznana sekcja [" +
+                throw SettingsError(shown + ":" + std::to_string(entry.line) + ": nieznana sekcja [" +
                                     entry.section + "] (dozwolone: [connection], [run], [security])");
             }
         }
@@ -257,7 +260,7 @@ Settings loadSettings(const std::string& iniPath, const std::map<std::string, st
         settings.publicKeys = readPublicKeys(Origin{kEnvPublicKeys, ""}, found->second);
 
     if (settings.connection.host.empty())
-        throw SettingsError(iniPath + ": [connection] host: brak wymaganej nazwy serwera (ustaw host albo " +
+        throw SettingsError(shown + ": [connection] host: brak wymaganej nazwy serwera (ustaw host albo " +
                             kEnvHost + ")");
     return settings;
 }

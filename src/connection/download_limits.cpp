@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "case_lookup.h"
+#include "path_names.h"
 
 namespace updater {
 

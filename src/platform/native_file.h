@@ -26,6 +26,9 @@ std::string systemErrorText(SystemError error);
 // Whether the error means that the disk (or the user's quota) is full.
 bool isDiskFull(SystemError error);
 
+// Whether the error means that the file (or its folder) does not exist.
+bool isMissing(SystemError error);
+
 // The system's errors for a folder, and for another kind of file (a pipe, a
 // device), where a regular file was wanted: EISDIR and EINVAL on POSIX,
 // ERROR_DIRECTORY_NOT_SUPPORTED and ERROR_INVALID_FUNCTION on Windows.

@@ -19,6 +19,11 @@ namespace updater {
 // that cannot be read resolves no further.
 std::string resolveIgnoringCase(const std::string& path);
 
+// Whether the path names its place from a root rather than from the
+// current folder: "/..." on POSIX; "C:\...", "C:/..." or "\\server\share"
+// (either separator) on Windows.
+bool isAbsolutePath(const std::string& path);
+
 // Splits a path at its last separator ("/" or "\"): the folder part (empty
 // for a bare name, "/" for a name in the root) and the last component.
 std::pair<std::string, std::string> splitLastComponent(const std::string& path);

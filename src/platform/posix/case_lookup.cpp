@@ -67,6 +67,11 @@ std::optional<std::string> findEntryIgnoringCase(int folderFd, const std::string
     return scanFolder(folder, toUpper(name));
 }
 
+bool isAbsolutePath(const std::string& path)
+{
+    return !path.empty() && path.front() == '/';
+}
+
 std::string resolveIgnoringCase(const std::string& path)
 {
     if (path.empty())

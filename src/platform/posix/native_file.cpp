@@ -33,6 +33,11 @@ std::string systemErrorText(SystemError error)
     return std::strerror(static_cast<int>(error.code));
 }
 
+bool isMissing(SystemError error)
+{
+    return error.code == ENOENT;
+}
+
 bool isDiskFull(SystemError error)
 {
     return error.code == ENOSPC || error.code == EDQUOT;

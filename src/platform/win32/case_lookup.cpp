@@ -62,6 +62,13 @@ std::optional<std::string> entryOnDisk(const std::string& folder, const std::str
 
 }  // namespace
 
+bool isAbsolutePath(const std::string& path)
+{
+    const bool drive = path.size() >= 3 && path[1] == ':' && isSeparator(path[2]);
+    const bool share = path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]);
+    return drive || share;
+}
+
 std::string resolveIgnoringCase(const std::string& path)
 {
     if (path.empty())

@@ -45,6 +45,11 @@ std::string systemErrorText(SystemError error)
     return win32Message(error.code);
 }
 
+bool isMissing(SystemError error)
+{
+    return error.code == ERROR_FILE_NOT_FOUND || error.code == ERROR_PATH_NOT_FOUND;
+}
+
 bool isDiskFull(SystemError error)
 {
     return error.code == ERROR_DISK_FULL || error.code == ERROR_HANDLE_DISK_FULL || error.code == kErrorQuotaExceeded;
