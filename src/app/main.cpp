@@ -20,9 +20,14 @@ int main(int argc, char** argv)
     try {
         line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& error) {
+        useStartingConsole();
         std::fprintf(stderr, "updater: %s\n%s\n", error.what(), seeHelpText(language).c_str());
         return kExitUsage;
     }
+    // Everything but the window answers the terminal or the script.
+    const bool withWindow = !line.help && !line.version && !line.unattended;
+    if (!withWindow)
+        useStartingConsole();
     if (line.help) {
         std::fputs(usageText(language).c_str(), stdout);
         return 0;

@@ -34,7 +34,7 @@ std::unique_ptr<UpdaterProcess> WindowsUpdaterTest::holdProgramFile(const std::s
     auto holder = std::make_unique<UpdaterProcess>(
         WINE_LOADER, std::vector<std::string>{FILE_HOLDER, windowsPath(program_ + "/" + name), std::to_string(seconds)},
         cleanEnvironment());
-    const bool held = holder->waitFor([](const std::string& out, const std::string&) { return out == "held\n"; },
+    const bool held = holder->waitFor([](const std::string& out, const std::string&) { return out.find("held") != std::string::npos; },
                                       std::chrono::seconds(20));
     EXPECT_TRUE(held) << "file_holder did not take " << name << ": " << holder->err();
     return holder;

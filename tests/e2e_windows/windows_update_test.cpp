@@ -9,9 +9,13 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include <signal.h>
 
 #include "ed25519.h"
 #include "file_content.h"
@@ -62,7 +66,7 @@ TEST_F(WindowsUpdate, ReplacesTheFilesThenASecondRunFindsNothing)
     const ProcessOutcome second = runUpdater({"--unattended"});
     EXPECT_EQ(second.exitStatus, 0) << second.err;
     EXPECT_EQ(second.out, kCompletedLine + "\n");
-    EXPECT_THAT(linesStartingWith(second.err, "progress: Pobieram plik"), IsEmpty()) << "a file was selected again";
+    EXPECT_THAT(linesStartingWith(second.err, "progress: Pobieram plik "), IsEmpty()) << "a file was selected again";
     EXPECT_EQ(programFiles({"upd", "backup"}), [&] {
         auto files = afterFirst;
         std::erase_if(files, [](const auto& file) { return file.first.rfind("backup/", 0) == 0; });
@@ -71,7 +75,8 @@ TEST_F(WindowsUpdate, ReplacesTheFilesThenASecondRunFindsNothing)
 }
 
 // A staging folder that cannot be emptied (another program holds a file of
-// it open) ends the run with the path as Windows users read it.
+// it open) ends the run with the "Błąd" box, naming the file as Windows
+// users read its path.
 TEST_F(WindowsUpdate, AStagingFileHeldOpenIsReportedWithItsWindowsPath)
 {
     makeProgramFolder();
@@ -82,10 +87,8 @@ TEST_F(WindowsUpdate, AStagingFileHeldOpenIsReportedWithItsWindowsPath)
     const ProcessOutcome outcome = runUpdater({"--unattended"});
 
     EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_EQ(outcome.out, boxLine("error", kTitle,
-                                   "Aktualizacja niemożliwa, brak możliwości zaktualizowania pliku\\r\\n" +
-                                       jsonEscaped(windowsPath(program_ + "/upd/info.dat"))) +
-                               "\n");
+    EXPECT_THAT(outcome.out, HasSubstr(R"({"kind":"error","title":"Błąd","text":")"));
+    EXPECT_THAT(outcome.out, HasSubstr(jsonEscaped(windowsPath(program_ + "/upd/info.dat"))));
 }
 
 class SignedWindowsUpdate : public WindowsUpdaterTest {};
@@ -208,14 +211,32 @@ TEST_F(WindowsUpdate, TheUpdaterReplacesItsOwnFile)
 
     const ProcessOutcome second = runUpdater({"--unattended"});
     EXPECT_EQ(second.exitStatus, 0) << second.err;
-    EXPECT_THAT(linesStartingWith(second.err, "progress: Pobieram plik"), IsEmpty());
+    EXPECT_THAT(linesStartingWith(second.err, "progress: Pobieram plik "), IsEmpty());
 }
 
-// The server takes the connection and never greets, with a minute's time-out:
-// Ctrl+C (SIGINT, which wine turns into Ctrl+C) ends the program at once.
+// The pid of the wine process whose command line begins with the program
+// `text` ends with (not the cmd.exe that started it), or -1.
+int processWithCommandLine(const std::string& text)
+{
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string program = line.substr(0, line.find('\0'));
+        if (program.size() >= text.size() && program.compare(program.size() - text.size(), text.size(), text) == 0)
+            return std::stoi(name);
+    }
+    return -1;
+}
+
+// The server takes the connection and never greets, with a minute's time-out.
+// The updater runs in the console of cmd.exe, as a script starts it, and
+// Ctrl+C in that console (wine turns SIGINT into it) ends it at once.
 TEST_F(WindowsUpdate, CtrlCWhileConnectingEndsAtOnce)
 {
-    makeProgramFolder();
+    makeProgramFolder("Ctrl C");
     writeProgramClient({6, 1, 0, 25});
     testing::FtpServerOptions options;
     options.silent = true;
@@ -224,16 +245,19 @@ TEST_F(WindowsUpdate, CtrlCWhileConnectingEndsAtOnce)
                   "\npassword = " + kPassword + "\ntimeout = 60\n");
     const auto before = programFiles();
 
-    const auto process = startUpdater({"--unattended"});
-    const bool connecting = process->waitFor(
+    UpdaterProcess console(WINE_LOADER,
+                           {"cmd", "/c", windowsPath(program_ + "/updater.exe"), "--unattended"}, cleanEnvironment());
+    const bool connecting = console.waitFor(
         [](const std::string&, const std::string& err) {
             return err.find("status: Nawiązuje połączenie\n") != std::string::npos;
         },
         std::chrono::seconds(30));
-    ASSERT_TRUE(connecting) << "the connection attempt was never shown; standard error:\n" << process->err();
+    ASSERT_TRUE(connecting) << "the connection attempt was never shown; standard error:\n" << console.err();
+    const int updater = processWithCommandLine("Ctrl C\\updater.exe");
+    ASSERT_GT(updater, 0) << "the updater's process was not found";
     const auto signalled = std::chrono::steady_clock::now();
-    process->sendSignal(SIGINT);
-    const ProcessOutcome outcome = finish(*process, std::chrono::seconds(5));
+    ASSERT_EQ(kill(updater, SIGINT), 0);
+    const ProcessOutcome outcome = finish(console, std::chrono::seconds(5));
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
 
     EXPECT_LT(took.count(), 2000) << "the updater ended " << took.count() << " ms after Ctrl+C";

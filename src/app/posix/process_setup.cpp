@@ -11,6 +11,8 @@ void setUpProcess()
     ::prctl(PR_SET_DUMPABLE, 0);
 }
 
+void useStartingConsole() {}
+
 void keepRunningWithoutReader()
 {
     // No other program is started in this mode to inherit this.

@@ -26,22 +26,27 @@ void setUpProcess()
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     // No "insert a disk" box for a drive that is not ready.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-
-    // The program has no console of its own (it is a window program): one
-    // started from cmd.exe or PowerShell writes to the console it came from,
-    // unless its output is redirected already.
-    const bool redirectedOut = hasStandardHandle(STD_OUTPUT_HANDLE);
-    const bool redirectedErr = hasStandardHandle(STD_ERROR_HANDLE);
-    if ((!redirectedOut || !redirectedErr) && AttachConsole(ATTACH_PARENT_PROCESS)) {
-        if (!redirectedOut)
-            std::freopen("CONOUT$", "w", stdout);
-        if (!redirectedErr)
-            std::freopen("CONOUT$", "w", stderr);
-    }
     // The text written is UTF-8, byte for byte as on Linux: no "\r" added to
-    // a line, and a console shows it as UTF-8.
+    // a line.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+}
+
+void useStartingConsole()
+{
+    // Output that is redirected (a file, a pipe) stays where it goes; only
+    // streams that lead nowhere are pointed at the console. Attaching fails
+    // harmlessly when there is no console, or when the program is attached
+    // already.
+    const bool redirectedOut = hasStandardHandle(STD_OUTPUT_HANDLE);
+    const bool redirectedErr = hasStandardHandle(STD_ERROR_HANDLE);
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        if (!redirectedOut && std::freopen("CONOUT$", "w", stdout) != nullptr)
+            _setmode(_fileno(stdout), _O_BINARY);
+        if (!redirectedErr && std::freopen("CONOUT$", "w", stderr) != nullptr)
+            _setmode(_fileno(stderr), _O_BINARY);
+    }
+    // A console shows the UTF-8 text as such.
     SetConsoleOutputCP(CP_UTF8);
 }
 
