@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "file_holders.h"
 #include "file_times.h"
 #include "native_file.h"
 #include "path_names.h"
@@ -376,6 +377,32 @@ void LocalFileSystem::moveOwnProgramAside(const std::string& path)
     throw win32Error(ERROR_FILE_EXISTS, path);
 }
 
+namespace {
+
+// A file's error with the programs that hold it named on a line of its own.
+class HeldFileError : public RunError {
+public:
+    HeldFileError(const RunError& failure, const std::string& holders)
+        : RunError(failure.number(), WholeDescription{failure.description() + "\r\n" + holders})
+    {
+    }
+};
+
+// The error of a file that could not be deleted; when another program holds
+// it, the cause names that program where Windows can tell.
+RunError heldFileError(DWORD error, const std::string& path)
+{
+    RunError failure = win32Error(error, path);
+    if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION && error != ERROR_ACCESS_DENIED)
+        return failure;
+    const std::string holders = fileHoldersText(path);
+    if (holders.empty())
+        return failure;
+    return HeldFileError(failure, holders);
+}
+
+}  // namespace
+
 void LocalFileSystem::deleteFile(const std::string& path)
 {
     const std::string resolved = resolve(path);
@@ -392,7 +419,7 @@ void LocalFileSystem::deleteFile(const std::string& path)
         const DWORD error = GetLastError();
         if (attributes & FILE_ATTRIBUTE_READONLY)
             SetFileAttributesW(longPath(resolved).c_str(), attributes);
-        throw win32Error(error, resolved);
+        throw heldFileError(error, resolved);
     }
     win32::noteFolderChanged(folderOf(resolved));
 }

@@ -43,6 +43,30 @@ TEST(Win32HeldFiles, AFileAnotherProgramHoldsCannotBeDeletedUntilItLetsGo)
     EXPECT_EQ(folder.read("backup/KLIENT.EXE"), "current");
 }
 
+// The cause behind the access prompt names the program that holds the file
+// where Windows' Restart Manager can tell; where it cannot (as under wine),
+// the cause says nothing more, and the deletion fails just the same.
+TEST(Win32HeldFiles, TheCauseNamesTheProgramThatHoldsTheFileWhereWindowsCanTell)
+{
+    test::TempFolder folder;
+    LocalFileSystem files;
+    folder.write("klient.exe", "current");
+    OtherProcess keeper(helperPath(), {"hold", folder.path("klient.exe"), folder.path("held")});
+    ASSERT_TRUE(keeper.waitFor(folder.path("held"))) << "the helper did not open the file";
+
+    try {
+        files.deleteFile(folder.path("klient.exe"));
+        ADD_FAILURE() << "a held file was deleted";
+    } catch (const RunError& error) {
+        const std::string cause = error.description();
+        const auto named = cause.find("\r\nPlik jest używany przez: ");
+        if (named != std::string::npos) {
+            EXPECT_NE(cause.find("(proces " + std::to_string(keeper.id()) + ")", named), std::string::npos) << cause;
+        }
+        EXPECT_EQ(error.number(), ErrorNumber::AccessDenied) << cause;
+    }
+}
+
 TEST(Win32HeldFiles, TheFolderLockIsHeldByOneProcessAndFreedWhenItsHolderDies)
 {
     test::TempFolder folder;

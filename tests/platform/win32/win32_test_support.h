@@ -121,6 +121,9 @@ public:
 
     // The exit code once the process has ended by itself (within 30 s);
     // STILL_ACTIVE when it has not.
+    // The process's id, as Windows tells it to other programs.
+    DWORD id() const { return GetProcessId(process_); }
+
     DWORD exitCode()
     {
         WaitForSingleObject(process_, 30000);
