@@ -28,6 +28,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
             line.version = true;
         } else if (argument == "--unattended") {
             line.unattended = true;
+        } else if (argument == kRestartedAsAdministrator) {
+            line.restartedAsAdministrator = true;
         } else if (argument == "--check") {
             line.check = true;
         } else if (argument == "--retries") {

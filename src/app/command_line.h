@@ -13,7 +13,15 @@ struct CommandLine {
     bool unattended = false;
     bool check = false;  // only tell what would be updated (implies unattended)
     int retries = 3;     // Retry answers per access prompt in unattended mode
+    // This start is the one the updater made of itself with administrator
+    // rights (on Windows, for a program folder it could not write): it is
+    // never restarted again. Not for the user: --help does not list it.
+    bool restartedAsAdministrator = false;
 };
+
+// The argument that marks a start the updater made of itself with
+// administrator rights.
+inline constexpr const char* kRestartedAsAdministrator = "--restarted-as-administrator";
 
 // A command line that cannot be followed; the message says why.
 class UsageError : public std::runtime_error {

@@ -20,8 +20,8 @@ namespace updater {
 std::string resolveIgnoringCase(const std::string& path);
 
 // Whether the path names its place from a root rather than from the
-// current folder: "/..." on POSIX; "C:\...", "C:/..." or "\\server\share"
-// (either separator) on Windows.
+// current folder: "/..." on POSIX; "C:\...", "\..." (the current drive's
+// root) or "\\server\share" on Windows, with either separator.
 bool isAbsolutePath(const std::string& path);
 
 // Splits a path at its last separator ("/" or "\"): the folder part (empty

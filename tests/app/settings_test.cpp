@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "run_paths.h"
 #include "settings.h"
 #include "temp_folder.h"
 
@@ -36,6 +37,8 @@ protected:
     test::TempFolder temp_{"settings"};
     std::string folder_ = temp_.root();
     std::string ini_ = folder_ + "/updater.ini";
+    // The settings file as messages name it (with "\" on Windows).
+    std::string shownIni_ = shownPath(ini_);
 };
 
 TEST_F(SettingsTest, AHostAloneTakesEveryDefault)
@@ -178,7 +181,7 @@ TEST_P(BadSettings, GiveAClearErrorNamingTheFileAndTheKey)
     } catch (const SettingsError& error) {
         const std::string message = error.what();
         for (const std::string& mention : c.mentions)
-            EXPECT_THAT(message, HasSubstr(mention[0] == '@' ? ini_ + mention.substr(1) : mention));
+            EXPECT_THAT(message, HasSubstr(mention[0] == '@' ? shownIni_ + mention.substr(1) : mention));
         EXPECT_THAT(message, Not(HasSubstr(kSecret))) << "the password appears in an error";
     }
 }
@@ -245,7 +248,7 @@ TEST_F(SettingsTest, KeyOutsideASectionIsNamed)
         loadSettings(ini_, {});
         FAIL() << "accepted";
     } catch (const SettingsError& error) {
-        EXPECT_THAT(error.what(), HasSubstr(ini_ + ":1"));
+        EXPECT_THAT(error.what(), HasSubstr(shownIni_ + ":1"));
         EXPECT_THAT(error.what(), HasSubstr("host"));
     }
 }
@@ -272,7 +275,7 @@ TEST_F(SettingsTest, AFileThatCannotBeReadIsAnError)
         loadSettings(ini_, {{"UPDATER_HOST", "h"}});
         FAIL() << "accepted a folder as the settings file";
     } catch (const SettingsError& error) {
-        EXPECT_THAT(error.what(), HasSubstr(ini_));
+        EXPECT_THAT(error.what(), HasSubstr(shownIni_));
     }
 }
 

@@ -18,15 +18,11 @@ namespace {
 
 using ::testing::ElementsAreArray;
 
-// A FILE* writing into memory, read back as text.
+// A FILE* writing into a temporary file, read back as text.
 class MemoryFile {
 public:
-    MemoryFile() : file_(open_memstream(&buffer_, &size_)) {}
-    ~MemoryFile()
-    {
-        std::fclose(file_);
-        std::free(buffer_);
-    }
+    MemoryFile() : file_(std::tmpfile()) {}
+    ~MemoryFile() { std::fclose(file_); }
     MemoryFile(const MemoryFile&) = delete;
     MemoryFile& operator=(const MemoryFile&) = delete;
 
@@ -34,12 +30,15 @@ public:
     std::string text()
     {
         std::fflush(file_);
-        return std::string(buffer_, size_);
+        const long end = std::ftell(file_);
+        std::string content(static_cast<std::size_t>(end), '\0');
+        std::rewind(file_);
+        content.resize(std::fread(content.data(), 1, content.size(), file_));
+        std::fseek(file_, 0, SEEK_END);
+        return content;
     }
 
 private:
-    char* buffer_ = nullptr;
-    std::size_t size_ = 0;
     std::FILE* file_;
 };
 

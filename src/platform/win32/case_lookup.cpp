@@ -64,9 +64,10 @@ std::optional<std::string> entryOnDisk(const std::string& folder, const std::str
 
 bool isAbsolutePath(const std::string& path)
 {
+    // "\x" (the current drive's root) is no path below a folder either.
     const bool drive = path.size() >= 3 && path[1] == ':' && isSeparator(path[2]);
-    const bool share = path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]);
-    return drive || share;
+    const bool rooted = !path.empty() && isSeparator(path[0]);
+    return drive || rooted;
 }
 
 std::string resolveIgnoringCase(const std::string& path)
