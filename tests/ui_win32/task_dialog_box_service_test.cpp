@@ -15,6 +15,7 @@
 
 #include "run_error.h"
 #include "task_dialog_box_service.h"
+#include "under_wine.h"
 #include "window_fixture.h"
 
 namespace updater::test {
@@ -24,12 +25,6 @@ using namespace std::chrono_literals;
 using ::testing::Contains;
 using ::testing::IsSupersetOf;
 using ::testing::Not;
-
-bool underWine()
-{
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
 
 std::string windowText(HWND window)
 {

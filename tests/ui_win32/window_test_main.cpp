@@ -9,38 +9,35 @@
 
 #include <gtest/gtest.h>
 
+#include "under_wine.h"
+#include "wide_text.h"
 #include "window_thread.h"
 
 namespace {
 
-bool underWine()
-{
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 // Why wine could not show a window here; nothing when it can.
 std::optional<std::string> missingDisplay()
 {
-    if (!underWine())
+    if (!updater::test::underWine())
         return std::nullopt;
-    char display[256];
-    const DWORD length = GetEnvironmentVariableA("DISPLAY", display, sizeof display);
-    if (length == 0 || length >= sizeof display)
+    wchar_t value[256];
+    const DWORD length = GetEnvironmentVariableW(L"DISPLAY", value, 256);
+    if (length == 0 || length >= 256)
         return std::string("DISPLAY is not set: wine needs an X server to show windows "
                            "(ctest starts an Xvfb for these tests: run them through ctest, "
                            "or set DISPLAY to a running X server)");
     // A local display ":N" or ":N.S" listens on /tmp/.X11-unix/XN.
-    const std::string name(display, length);
-    if (name.size() > 1 && name[0] == ':') {
-        const std::string number = name.substr(1, name.find('.') == std::string::npos ? std::string::npos
-                                                                                      : name.find('.') - 1);
+    const std::wstring name(value, length);
+    if (name.size() > 1 && name[0] == L':') {
+        const std::wstring number = name.substr(1, name.find(L'.') == std::wstring::npos ? std::wstring::npos
+                                                                                        : name.find(L'.') - 1);
         // Wine cannot take the attributes of a socket, but lists it.
-        const std::string socket = "Z:\\tmp\\.X11-unix\\X" + number;
-        WIN32_FIND_DATAA found;
-        const HANDLE search = FindFirstFileA(socket.c_str(), &found);
+        const std::wstring socket = L"Z:\\tmp\\.X11-unix\\X" + number;
+        WIN32_FIND_DATAW found;
+        const HANDLE search = FindFirstFileW(socket.c_str(), &found);
         if (search == INVALID_HANDLE_VALUE)
-            return "DISPLAY is " + name + ", but no X server listens there (no /tmp/.X11-unix/X" + number + ")";
+            return "DISPLAY is " + updater::win32::fromWide(name) + ", but no X server listens there (no /tmp/.X11-unix/X" +
+                   updater::win32::fromWide(number) + ")";
         FindClose(search);
     }
     return std::nullopt;

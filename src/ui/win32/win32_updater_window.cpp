@@ -309,7 +309,9 @@ void Win32UpdaterWindow::showCentred()
     }
     ShowWindow(window_, SW_SHOWNORMAL);
     SetForegroundWindow(window_);
-    SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(item(control_id::cmdOK)), TRUE);
+    const HWND ok = item(control_id::cmdOK);
+    const HWND focus = IsWindowEnabled(ok) ? ok : item(control_id::cmdAnuluj);
+    SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(focus), TRUE);
 }
 
 std::wstring Win32UpdaterWindow::toolTipText(int controlId) const

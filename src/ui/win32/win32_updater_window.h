@@ -72,7 +72,8 @@ public:
     bool load(const UpdaterVersion& version, const std::function<void()>& startupStep = {});
 
     // Shows the loaded window centred on the work area of the main monitor,
-    // in front and active, with the focus on OK.
+    // in front and active, with the focus on OK (on Anuluj once OK is
+    // disabled).
     void showCentred();
 
     // Runs `onOk` when OK is pressed (mouse, Enter or Space): the OK action's
