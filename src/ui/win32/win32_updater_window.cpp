@@ -2,15 +2,13 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
 #include "callback_guard.h"
 #include "logo_image.h"
-#include "middle_elision.h"
+#include "progress_display.h"
 #include "run_error.h"
-#include "tool_tips.h"
 #include "wide_text.h"
 #include "window_fonts.h"
 #include "window_layout.h"
@@ -129,11 +127,7 @@ void Win32UpdaterWindow::createControls()
     makeControl(window_, control_id::cmdOK, L"BUTTON", L"OK", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON);
     makeControl(window_, control_id::cmdAnuluj, L"BUTTON", L"Anuluj", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
     SendMessageW(window_, DM_SETDEFID, control_id::cmdOK, 0);
-    SendMessageW(item(control_id::barTransfer), PBM_SETRANGE32, 0, 1000);
-
-    tips_ = std::make_unique<ToolTips>(window_);
-    tips_->add(item(control_id::lblInfo));
-    tips_->add(item(control_id::barTransfer));
+    progress_ = std::make_unique<ProgressDisplay>(window_, item(control_id::lblInfo), item(control_id::barTransfer));
 }
 
 LRESULT CALLBACK Win32UpdaterWindow::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -147,7 +141,7 @@ LRESULT CALLBACK Win32UpdaterWindow::procedure(HWND window, UINT message, WPARAM
     auto* self = reinterpret_cast<Win32UpdaterWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     LRESULT result = 0;
     // Until its controls are made, the window is the dialog manager's alone.
-    if (self != nullptr && self->tips_ && self->handle(message, wParam, lParam, result))
+    if (self != nullptr && self->progress_ && self->handle(message, wParam, lParam, result))
         return result;
     return DefDlgProcW(window, message, wParam, lParam);
 }
@@ -241,7 +235,7 @@ void Win32UpdaterWindow::layOut(unsigned dpi)
     bannerFont_ = std::move(banner);
     showLogo();
     showIcons();
-    showProgressLine();
+    progress_->redraw(font_.get());
     InvalidateRect(window_, nullptr, TRUE);
 }
 
@@ -316,7 +310,7 @@ void Win32UpdaterWindow::showCentred()
 
 std::wstring Win32UpdaterWindow::toolTipText(int controlId) const
 {
-    return tips_->text(item(controlId));
+    return progress_->toolTipText(item(controlId));
 }
 
 void Win32UpdaterWindow::setStatusLine(const std::string& text)
@@ -335,79 +329,22 @@ void Win32UpdaterWindow::disableOk()
 
 void Win32UpdaterWindow::setProgressLine(const std::string& text)
 {
-    progressText_ = text;
-    showProgressLine();
-}
-
-void Win32UpdaterWindow::showProgressLine()
-{
-    const HWND line = item(control_id::lblInfo);
-    RECT client{};
-    GetClientRect(line, &client);
-    const HDC context = GetDC(line);
-    const HGDIOBJ previous = SelectObject(context, font_.get());
-    const auto measure = [context](std::wstring_view text) {
-        SIZE size{};
-        GetTextExtentPoint32W(context, text.data(), static_cast<int>(text.size()), &size);
-        return static_cast<int>(size.cx);
-    };
-    const std::wstring full = toWide(progressText_);
-    const std::wstring shown = elideMiddle(full, client.right - client.left, measure);
-    SelectObject(context, previous);
-    ReleaseDC(line, context);
-    SetWindowTextW(line, shown.c_str());
-
-    std::wstring tip = shown != full ? full : std::wstring();
-    if (!fileOfFiles_.empty())
-        tip += (tip.empty() ? L"" : L", ") + toWide(fileOfFiles_);
-    tips_->setText(line, tip);
-}
-
-void Win32UpdaterWindow::setBusy(bool busy)
-{
-    if (busy == busy_)
-        return;
-    busy_ = busy;
-    const HWND bar = item(control_id::barTransfer);
-    const LONG_PTR style = GetWindowLongPtrW(bar, GWL_STYLE);
-    SetWindowLongPtrW(bar, GWL_STYLE, busy ? style | PBS_MARQUEE : style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
-    SendMessageW(bar, PBM_SETMARQUEE, busy ? TRUE : FALSE, 0);
-    if (!busy)
-        SendMessageW(bar, PBM_SETRANGE32, 0, 1000);
+    progress_->setText(text);
 }
 
 void Win32UpdaterWindow::fileStarted(const std::string&, int index, int count)
 {
-    fileOfFiles_ = "plik " + std::to_string(index) + " z " + std::to_string(count);
-    const HWND bar = item(control_id::barTransfer);
-    tips_->setText(bar, toWide(fileOfFiles_));
-    setBusy(true);  // until the size is known
-    ShowWindow(bar, SW_SHOWNA);
-    showProgressLine();
+    progress_->fileStarted(index, count);
 }
 
 void Win32UpdaterWindow::bytesReceived(std::int64_t received, std::int64_t total)
 {
-    if (fileOfFiles_.empty())
-        return;  // the manifest and the probe have no bar
-    if (total <= 0) {
-        setBusy(true);
-        return;
-    }
-    setBusy(false);
-    // Per mille of the file: the bar counts in ints, files may be larger.
-    SendMessageW(item(control_id::barTransfer), PBM_SETPOS,
-                 static_cast<WPARAM>(std::min(received, total) * 1000 / total), 0);
+    progress_->bytesReceived(received, total);
 }
 
 void Win32UpdaterWindow::downloadsEnded()
 {
-    fileOfFiles_.clear();
-    const HWND bar = item(control_id::barTransfer);
-    ShowWindow(bar, SW_HIDE);
-    setBusy(false);
-    tips_->setText(bar, L"");
-    showProgressLine();
+    progress_->downloadsEnded();
 }
 
 BoxAnswer Win32UpdaterWindow::showBox(BoxKind kind, const std::string& text, const std::string& title,

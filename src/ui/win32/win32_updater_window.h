@@ -18,7 +18,7 @@
 namespace updater {
 
 namespace win32 {
-class ToolTips;
+class ProgressDisplay;
 }
 
 // The updater's own version numbers, shown in the caption as
@@ -137,8 +137,6 @@ private:
     SIZE windowSize(unsigned dpi) const;
     void showLogo();
     void showIcons();
-    void showProgressLine();
-    void setBusy(bool busy);
     void cancelClicked();
     void unload();
     HWND item(int controlId) const { return GetDlgItem(window_, controlId); }
@@ -153,16 +151,13 @@ private:
 
     HWND window_ = nullptr;
     unsigned dpi_ = 96;
-    std::unique_ptr<win32::ToolTips> tips_;
+    std::unique_ptr<win32::ProgressDisplay> progress_;  // lblInfo and barTransfer
     win32::FontHandle font_;        // every control's but the banner's
     win32::FontHandle bannerFont_;  // Label1's
     win32::Image logo_;             // as decoded; drawn anew for each scale
     win32::BitmapHandle logoBitmap_;
     win32::IconHandle bigIcon_;
     win32::IconHandle smallIcon_;
-    std::string progressText_;  // the whole progress line, however it is shown
-    std::string fileOfFiles_;   // "plik 2 z 3" while the archives download
-    bool busy_ = false;         // the bar runs without a size to show
 };
 
 }  // namespace updater
