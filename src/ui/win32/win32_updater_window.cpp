@@ -98,8 +98,15 @@ Win32UpdaterWindow::Win32UpdaterWindow(TransferControl& control, TransferWait& w
     } catch (const std::runtime_error&) {
         // The window does its work without its picture.
     }
-    createControls();
-    layOut(GetDpiForWindow(window_));
+    try {
+        createControls();
+        layOut(GetDpiForWindow(window_));
+    } catch (...) {
+        // No destructor runs for a window half made: it goes here.
+        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        DestroyWindow(window_);
+        throw;
+    }
     const SIZE size = windowSize(dpi_);
     SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     loop_.setDialogWindow(window_);
