@@ -65,7 +65,7 @@ Q_COREAPP_STARTUP_FUNCTION(installWatcher)
 int main(int argc, char** argv)
 {
     try {
-        updater::runWithWindow(argc, argv, updater::programFolder());
+        updater::runWithWindow(argc, argv, updater::CommandLine{}, updater::programFolder());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "startup_probe: %s\n", error.what());
         return 1;

@@ -39,7 +39,7 @@ int main(int argc, char** argv)
 
     try {
         const std::string folder = programFolder();
-        return line.unattended ? runUnattended(line, folder) : runWithWindow(argc, argv, folder);
+        return line.unattended ? runUnattended(line, folder) : runWithWindow(argc, argv, line, folder);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "updater: %s\n", error.what());
         return kExitNotCompleted;

@@ -13,7 +13,7 @@ inline constexpr int kExitUsage = 2;       // bad command line or settings
 inline constexpr int kExitUpdateWaiting = 3;  // a check found files to update
 
 // The updater with its window; returns the exit status.
-int runWithWindow(int& argc, char** argv, const std::string& programFolder);
+int runWithWindow(int& argc, char** argv, const CommandLine& line, const std::string& programFolder);
 
 // The unattended mode: no window, OK pressed at once; returns the exit status.
 // With --check the run stops after the selection and reports it.

@@ -7,7 +7,7 @@
 
 namespace updater {
 
-int runWithWindow(int& argc, char** argv, const std::string& programFolder)
+int runWithWindow(int& argc, char** argv, const CommandLine&, const std::string& programFolder)
 {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);  // the program ends when the window unloads
