@@ -1,4 +1,4 @@
-#include "key_file.h"
+#include "key_file_access.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,26 +9,11 @@
 #include <string>
 
 #include "file_descriptor.h"
-#include "publish_error.h"
 
 namespace updater {
-namespace {
 
-// A PEM key is a few hundred bytes; anything far larger is no key file.
-constexpr std::size_t kMaxKeyFileSize = 64 * 1024;
-
-PublishError keyFileError(const std::filesystem::path& file, const std::string& problem)
+void writeOwnerOnlyFile(const std::filesystem::path& file, std::string_view bytes)
 {
-    return PublishError("the key file " + file.string() + " " + problem);
-}
-
-}  // namespace
-
-PublicKey makeKeyFile(const std::filesystem::path& file)
-{
-    const Ed25519PrivateKey key = Ed25519PrivateKey::generate();
-    const std::string pem = key.toPem();
-
     FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.valid()) {
         if (errno == EEXIST)
@@ -43,7 +28,7 @@ PublicKey makeKeyFile(const std::filesystem::path& file)
     // but never adds any; fchmod makes it exactly 0600.
     if (::fchmod(fd.get(), 0600) != 0)
         throw fail(errno);
-    std::string_view rest = pem;
+    std::string_view rest = bytes;
     while (!rest.empty()) {
         const ssize_t written = ::write(fd.get(), rest.data(), rest.size());
         if (written < 0 && errno == EINTR)
@@ -54,10 +39,9 @@ PublicKey makeKeyFile(const std::filesystem::path& file)
     }
     if (::fsync(fd.get()) != 0 || fd.close() != 0)
         throw fail(errno);
-    return key.publicKey();
 }
 
-Ed25519PrivateKey loadKeyFile(const std::filesystem::path& file, std::ostream& log)
+std::string readKeyFile(const std::filesystem::path& file, std::ostream& log)
 {
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid())
@@ -87,11 +71,7 @@ Ed25519PrivateKey loadKeyFile(const std::filesystem::path& file, std::ostream& l
     if (size > kMaxKeyFileSize)
         throw keyFileError(file, "is too large to be a key file");
     pem.resize(size);
-    try {
-        return Ed25519PrivateKey::fromPem(pem);
-    } catch (const CryptoError& error) {
-        throw keyFileError(file, "holds no usable Ed25519 private key: " + std::string(error.what()));
-    }
+    return pem;
 }
 
 }  // namespace updater
