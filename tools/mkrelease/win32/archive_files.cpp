@@ -63,7 +63,8 @@ std::time_t libzipModificationTime(std::time_t moment)
         return moment;
     constexpr long long kTicksPerSecond = 10000000;
     constexpr long long kSecondsFrom1601To1970 = 11644473600LL;
-    const unsigned long long ticks = (static_cast<unsigned long long>(local.dwHighDateTime) << 32) | local.dwLowDateTime;
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(local.dwHighDateTime) << 32) | local.dwLowDateTime;
     return static_cast<std::time_t>(static_cast<long long>(ticks / kTicksPerSecond) - kSecondsFrom1601To1970);
 }
 

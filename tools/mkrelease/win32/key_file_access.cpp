@@ -154,11 +154,10 @@ std::string readKeyFile(const std::filesystem::path& file, std::ostream& log)
     if (size > kMaxKeyFileSize)
         throw keyFileError(file, "is too large to be a key file");
 
-    PSID owner = nullptr;
-    PACL list = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD asked = GetSecurityInfo(read.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                                        &owner, nullptr, &list, nullptr, &descriptor);
+    const DWORD asked = GetSecurityInfo(read.get(), SE_FILE_OBJECT,
+                                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                        nullptr, nullptr, &descriptor);
     if (asked != ERROR_SUCCESS)
         throw keyFileError(file, "cannot be read: " + win32Message(asked));
     const win32::LocalMemory<void> heldDescriptor(descriptor);
@@ -169,7 +168,7 @@ std::string readKeyFile(const std::filesystem::path& file, std::ostream& log)
     const win32::LocalMemory<void> heldUser(user);
     if (win32::othersMayRead(descriptor, user))
         log << "mkrelease: warning: the key file " << pathInMessages(file)
-            << " can be read by other users; keep it private (only its owner may have access to it)\n";
+            << " can be read by other users; keep it private (give only its owner access to it)\n";
 
     std::string pem(kMaxKeyFileSize + 1, '\0');
     std::size_t got = 0;
