@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <zip.h>
 
 #include <cstdint>
@@ -20,12 +19,14 @@
 namespace updater::test {
 namespace {
 
-// 2021-07-15 09:30:00 in kPolishZone: summer time (07:30:00 UTC).
+// 2021-07-15 09:30:00 in Poland's zone: summer time (07:30:00 UTC).
 constexpr std::time_t kSummer = 1626334200;
 
+// A regular file's type in the Unix attributes of a zip (S_IFREG).
+constexpr std::uint32_t kUnixRegularFile = 0100000;
 struct ReleaseFile {
     RelativePath path;
-    mode_t mode;
+    mode_t mode;  // given on POSIX; Windows files have none
     std::time_t modified;
 };
 
@@ -88,9 +89,9 @@ protected:
         library.otherResources = true;
         library.padding = 150000;
         writeRelease("Data/Lib.dll", [&](const std::string& path) { writePeFile(path, library); });
-        writeRelease("ŻÓŁW.TXT", [](const std::string& path) { writeBytes(path, "abc"); });
-        writeRelease("sub/deep/empty.bin", [](const std::string& path) { writeBytes(path, ""); });
-        writeRelease("notes.txt", [](const std::string& path) { writeBytes(path, std::string(101, 'a')); });
+        writeRelease("ŻÓŁW.TXT", [](const std::string& path) { writeBytes(fsPath(path), "abc"); });
+        writeRelease("sub/deep/empty.bin", [](const std::string& path) { writeBytes(fsPath(path), ""); });
+        writeRelease("notes.txt", [](const std::string& path) { writeBytes(fsPath(path), std::string(101, 'a')); });
 
         const RunResult run = publish();
         ASSERT_EQ(run.status, 0) << run.err;
@@ -99,16 +100,22 @@ protected:
     template <typename Write>
     void writeRelease(const std::string& relative, Write write)
     {
-        const fs::path path = source_ / relative;
+        const fs::path path = source_ / fsPath(relative);
         fs::create_directories(path.parent_path());
-        write(path.string());
+        write(utf8Path(path));
         for (const auto& file : kFiles) {
             if (memberName(file.path) == relative) {
-                ASSERT_EQ(::chmod(path.c_str(), file.mode), 0);
+                setPermissions(path, file.mode);
                 setModified(path, file.modified);
             }
         }
     }
+
+    // A file of the source folder, as the updater's file system names it.
+    std::string sourceFile(const std::string& relative) const { return utf8Path(source_) + "/" + relative; }
+
+    // An archive of the release.
+    fs::path archiveOf(const ReleaseFile& file) const { return release() / fsPath(archivePath(file.path)); }
 
     LocalFileSystem files_;
 };
@@ -117,7 +124,7 @@ TEST_F(PublishedRelease, ManifestHasOneCrLfLinePerFileInByteOrderOfNames)
 {
     const std::string manifest = readBytes(release() / "info.dat");
     const auto line = [&](const RelativePath& path) {
-        const std::string local = (source_ / memberName(path)).string();
+        const std::string local = sourceFile(memberName(path));
         return *encodeCp1250(manifestName(path) + "|" + files_.versionText(local) + "|" +
                              files_.modificationTime(local) + "|" +
                              std::to_string(static_cast<long>(fileChecksum(files_, local)))) +
@@ -141,12 +148,12 @@ TEST_F(PublishedRelease, ManifestHasOneCrLfLinePerFileInByteOrderOfNames)
 // holding exactly the published files selects none of them.
 TEST_F(PublishedRelease, ClientHoldingTheseFilesSelectsNothing)
 {
-    ManifestReader manifest(files_.openForReading((release() / "info.dat").string()));
+    ManifestReader manifest(files_.openForReading(utf8Path(release() / "info.dat")));
     std::set<std::string> names;
     while (!manifest.atEndOfLine()) {
         const auto line = readManifestLine(toUpper(decodeCp1250(manifest.readLine())));
         ASSERT_TRUE(line.has_value());
-        const std::string local = RunPaths::join(source_.string(), line->name);
+        const std::string local = RunPaths::join(utf8Path(source_), line->name);
         ASSERT_TRUE(files_.exists(local)) << line->name;
         EXPECT_EQ(line->lineKey, localKey(line->name, files_.versionText(local), files_.modificationTime(local)));
         EXPECT_EQ(line->checksum, fileChecksum(files_, local)) << line->name;
@@ -168,17 +175,17 @@ TEST_F(PublishedRelease, EachArchiveExtractsToTheSameFileTimeAndPermissions)
         fs::create_directories(client);
 
         ZipExtractor unzip;
-        const UnzipResult result = unzip.extract((release() / archivePath(file.path)).string(), client.string() + "/");
+        const UnzipResult result = unzip.extract(utf8Path(archiveOf(file)), utf8Path(client) + "/");
         ASSERT_TRUE(result.extracted()) << result.message;
 
-        const fs::path original = source_ / memberName(file.path);
-        const fs::path extracted = client / memberName(file.path);
+        const fs::path original = source_ / fsPath(memberName(file.path));
+        const fs::path extracted = client / fsPath(memberName(file.path));
         EXPECT_EQ(readBytes(extracted), readBytes(original));
-        EXPECT_EQ(statOf(extracted).st_mtime, file.modified);
-        EXPECT_EQ(statOf(extracted).st_mode & 07777, file.mode);
+        EXPECT_EQ(modifiedAt(extracted), file.modified);
+        expectPermissions(extracted, recordedPermissions(file.mode));
         // The client's own check after unpacking: the file's checksum.
         LocalFileSystem files;
-        EXPECT_EQ(fileChecksum(files, extracted.string()), fileChecksum(files, original.string()));
+        EXPECT_EQ(fileChecksum(files, utf8Path(extracted)), fileChecksum(files, utf8Path(original)));
     }
 }
 
@@ -186,7 +193,7 @@ TEST_F(PublishedRelease, ArchiveHoldsOneMemberWithTimeAndAttributesInBothHeaders
 {
     for (const auto& file : kFiles) {
         SCOPED_TRACE(manifestName(file.path));
-        const std::string path = (release() / archivePath(file.path)).string();
+        const std::string path = utf8Path(archiveOf(file));
         int error = 0;
         zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
         ASSERT_NE(archive, nullptr) << "libzip error " << error;
@@ -198,7 +205,7 @@ TEST_F(PublishedRelease, ArchiveHoldsOneMemberWithTimeAndAttributesInBothHeaders
         zip_uint32_t attributes = 0;
         ASSERT_EQ(zip_file_get_external_attributes(archive, 0, 0, &system, &attributes), 0);
         EXPECT_EQ(system, ZIP_OPSYS_UNIX);
-        EXPECT_EQ(attributes >> 16, S_IFREG | file.mode);
+        EXPECT_EQ(attributes >> 16, kUnixRegularFile | recordedPermissions(file.mode));
 
         for (const zip_flags_t where : {ZIP_FL_LOCAL, ZIP_FL_CENTRAL}) {
             zip_uint16_t length = 0;
@@ -224,8 +231,8 @@ TEST_F(PublishedRelease, DosTimeIsLocalTimeInTwoSecondSteps)
 
 TEST_F(PublishedRelease, PolishNameIsAFlaggedUtf8Member)
 {
-    ASSERT_TRUE(fs::exists(release() / "żółw.txt.zip"));
-    const RawHeaders headers = rawHeaders(readBytes(release() / "żółw.txt.zip"));
+    ASSERT_TRUE(fs::exists(release() / fsPath("żółw.txt.zip")));
+    const RawHeaders headers = rawHeaders(readBytes(release() / fsPath("żółw.txt.zip")));
     EXPECT_EQ(headers.localName, "ŻÓŁW.TXT");
     EXPECT_EQ(headers.localFlags & 0x0800u, 0x0800u);
     EXPECT_EQ(headers.centralFlags & 0x0800u, 0x0800u);
@@ -247,7 +254,7 @@ TEST_F(PublishedRelease, SameInputGivesTheSameBytes)
     const auto first = treeBytes(out_);
     ASSERT_FALSE(first.empty());
 
-    const RunResult elsewhere = runTool({source_.string(), (root_ / "again").string()});
+    const RunResult elsewhere = runTool({utf8Path(source_), utf8Path(root_ / "again")});
     ASSERT_EQ(elsewhere.status, 0) << elsewhere.err;
     EXPECT_TRUE(treeBytes(root_ / "again") == first) << "a second release folder differs";
 
@@ -273,7 +280,7 @@ TEST_F(PublishedRelease, RepublishingReplacesWhatChangedAndKeepsOldArchives)
 
     ZipExtractor unzip;
     fs::create_directories(root_ / "client");
-    const UnzipResult result = unzip.extract((release() / "klient.exe.zip").string(), (root_ / "client").string());
+    const UnzipResult result = unzip.extract(utf8Path(release() / "klient.exe.zip"), utf8Path(root_ / "client"));
     ASSERT_TRUE(result.extracted()) << result.message;
     EXPECT_EQ(readBytes(root_ / "client" / "KLIENT.EXE"), readBytes(source_ / "KLIENT.EXE"));
 }

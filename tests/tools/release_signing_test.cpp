@@ -1,6 +1,5 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 
@@ -15,6 +14,7 @@ namespace updater::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using namespace std::chrono;
 
 UtcSeconds utcNow()
@@ -29,7 +29,7 @@ protected:
     {
         ReleaseFolders::SetUp();
         keyFile_ = root_ / "maker.pem";
-        const RunResult made = runTool({"keygen", keyFile_.string()});
+        const RunResult made = runTool({"keygen", utf8Path(keyFile_)});
         ASSERT_EQ(made.status, 0) << made.err;
         ASSERT_EQ(made.out.size(), 45u) << "one line of base64: " << made.out;
         const auto key = publicKeyFromBase64(made.out.substr(0, 44));
@@ -43,10 +43,10 @@ protected:
 
     RunResult publishSigned(const std::vector<std::string>& options, const fs::path& out)
     {
-        std::vector<std::string> arguments{"--key", keyFile_.string()};
+        std::vector<std::string> arguments{"--key", utf8Path(keyFile_)};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        arguments.push_back(source_.string());
-        arguments.push_back(out.string());
+        arguments.push_back(utf8Path(source_));
+        arguments.push_back(utf8Path(out));
         return runTool(arguments);
     }
 
@@ -55,7 +55,7 @@ protected:
     {
         const OpenSslSignatureVerifier verifier;
         return checkReleaseStatement(readBytes(out / "qv_1" / "info.sig"), {publicKey_}, verifier, utcNow(),
-                                     std::nullopt, fingerprintFile((out / "qv_1" / "info.dat").string()));
+                                     std::nullopt, fingerprintFile(utf8Path(out / "qv_1" / "info.dat")));
     }
 
     fs::path keyFile_;
@@ -64,34 +64,38 @@ protected:
 
 TEST_F(SignedRelease, KeygenWritesAPrivateFileAndPrintsItsPublicKey)
 {
-    const struct stat facts = statOf(keyFile_);
-    EXPECT_EQ(facts.st_mode & 07777, 0600u);
+    EXPECT_THAT(othersWithAccess(keyFile_), IsEmpty());
     const Ed25519PrivateKey key = Ed25519PrivateKey::fromPem(readBytes(keyFile_));
     EXPECT_EQ(key.publicKey(), publicKey_);
     EXPECT_TRUE(verifyEd25519(publicKey_, "message", key.sign("message")));
 
-    // Whatever the umask lets through, the key stays the owner's.
-    const mode_t saved = ::umask(0);
-    const RunResult open = runTool({"keygen", (root_ / "open.pem").string()});
-    ::umask(saved);
-    EXPECT_EQ(open.status, 0) << open.err;
-    EXPECT_EQ(statOf(root_ / "open.pem").st_mode & 07777, 0600u);
+    // Whatever the umask (or the folder's inherited access) lets through, the
+    // key stays the owner's.
+    const fs::path open = root_ / "open";
+    fs::create_directories(open);
+    withFolderOpenToAll(open, [&] {
+        const RunResult made = runTool({"keygen", utf8Path(open / "open.pem")});
+        EXPECT_EQ(made.status, 0) << made.err;
+    });
+    EXPECT_THAT(othersWithAccess(open / "open.pem"), IsEmpty());
 }
 
 TEST_F(SignedRelease, KeygenNeverReplacesAFile)
 {
     const std::string before = readBytes(keyFile_);
-    const RunResult again = runTool({"keygen", keyFile_.string()});
+    const RunResult again = runTool({"keygen", utf8Path(keyFile_)});
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.out, "");
-    EXPECT_THAT(again.err, HasSubstr(keyFile_.string()));
+    EXPECT_THAT(again.err, HasSubstr(shownPath(utf8Path(keyFile_))));
     EXPECT_EQ(readBytes(keyFile_), before);
 
-    // Nor a file a link leads to, nor makes one where a dangling link points.
-    fs::create_symlink(root_ / "target.pem", root_ / "link.pem");
-    EXPECT_EQ(runTool({"keygen", (root_ / "link.pem").string()}).status, 1);
-    EXPECT_FALSE(fs::exists(root_ / "target.pem"));
-    EXPECT_EQ(runTool({"keygen", (root_ / "no" / "such" / "folder.pem").string()}).status, 1);
+    // Nor a file a link leads to, nor makes one where a dangling link points
+    // (where the system lets a link be made).
+    if (makeSymbolicLink(root_ / "target.pem", root_ / "link.pem")) {
+        EXPECT_EQ(runTool({"keygen", utf8Path(root_ / "link.pem")}).status, 1);
+        EXPECT_FALSE(fs::exists(root_ / "target.pem"));
+    }
+    EXPECT_EQ(runTool({"keygen", utf8Path(root_ / "no" / "such" / "folder.pem")}).status, 1);
 }
 
 TEST_F(SignedRelease, TheStatementVouchesForEveryFilePublished)
@@ -119,7 +123,7 @@ TEST_F(SignedRelease, SigningAddsTheStatementAndChangesNothingElse)
 {
     ASSERT_EQ(publishSigned({"--sequence", "42"}, out_).status, 0);
     ASSERT_EQ(publishSigned({"--sequence", "42"}, root_ / "again").status, 0);
-    ASSERT_EQ(runTool({source_.string(), (root_ / "plain").string()}).status, 0);
+    ASSERT_EQ(runTool({utf8Path(source_), utf8Path(root_ / "plain")}).status, 0);
 
     auto signedTree = treeBytes(out_);
     EXPECT_EQ(treeBytes(root_ / "again"), signedTree) << "the same release signs to the same bytes";
@@ -170,16 +174,16 @@ TEST_F(SignedRelease, AKeyFileThatCannotBeUsedPublishesNothing)
     fs::create_directory(root_ / "folder.pem");
     for (const fs::path& key : {root_ / "missing.pem", root_ / "garbage.pem", root_ / "public.txt",
                                 root_ / "folder.pem"}) {
-        const RunResult result = runTool({"--key", key.string(), source_.string(), out_.string()});
-        EXPECT_EQ(result.status, 1) << key;
-        EXPECT_THAT(result.err, HasSubstr("the key file " + key.string())) << key;
-        EXPECT_FALSE(fs::exists(out_)) << key;
+        const RunResult result = runTool({"--key", utf8Path(key), utf8Path(source_), utf8Path(out_)});
+        EXPECT_EQ(result.status, 1) << utf8Path(key);
+        EXPECT_THAT(result.err, HasSubstr("the key file " + shownPath(utf8Path(key)))) << utf8Path(key);
+        EXPECT_FALSE(fs::exists(out_)) << utf8Path(key);
     }
 }
 
 TEST_F(SignedRelease, AKeyOthersCanReadIsWarnedAbout)
 {
-    ASSERT_EQ(::chmod(keyFile_.c_str(), 0644), 0);
+    letEveryoneRead(keyFile_);
     const RunResult published = publishSigned({}, out_);
     EXPECT_EQ(published.status, 0) << published.err;
     EXPECT_THAT(published.err, HasSubstr("can be read by other users"));
@@ -187,9 +191,9 @@ TEST_F(SignedRelease, AKeyOthersCanReadIsWarnedAbout)
 
 TEST_F(SignedRelease, BadCommandLinesAreUsageErrors)
 {
-    const std::string key = keyFile_.string();
-    const std::string source = source_.string();
-    const std::string out = out_.string();
+    const std::string key = utf8Path(keyFile_);
+    const std::string source = utf8Path(source_);
+    const std::string out = utf8Path(out_);
     const std::vector<std::vector<std::string>> lines = {
         {"--sequence", "5", source, out},
         {"--expires", "3", source, out},
@@ -207,7 +211,7 @@ TEST_F(SignedRelease, BadCommandLinesAreUsageErrors)
         {"--key", key, "--expires", "1.5", source, out},
         {"--key", key, "--signed", source, out},
         {"keygen"},
-        {"keygen", (root_ / "a.pem").string(), (root_ / "b.pem").string()},
+        {"keygen", utf8Path(root_ / "a.pem"), utf8Path(root_ / "b.pem")},
     };
     for (const auto& line : lines) {
         const RunResult result = runTool(line);

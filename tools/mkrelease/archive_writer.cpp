@@ -1,17 +1,20 @@
 #include "archive_writer.h"
 
-#include <sys/stat.h>
 #include <zip.h>
 
 #include <array>
 #include <cstdint>
 
+#include "archive_files.h"
 #include "publish_error.h"
 
 namespace updater {
 namespace {
 
 constexpr zip_uint16_t kExtendedTimestampId = 0x5455;
+// A regular file's type in Unix attributes (S_IFREG), whatever the system
+// that writes the archive.
+constexpr zip_uint32_t kUnixRegularFile = 0100000;
 constexpr zip_uint8_t kModificationTimePresent = 0x01;
 
 std::string libzipText(zip_t* archive)
@@ -32,7 +35,7 @@ std::array<zip_uint8_t, 5> extendedTimestamp(std::time_t modified)
 // Adds the member and its attributes; false with the archive's error set.
 bool addMember(zip_t* archive, const ArchiveMember& member)
 {
-    zip_source_t* data = zip_source_file(archive, member.source.c_str(), 0, -1);
+    zip_source_t* data = fileSource(archive, member.source);
     if (data == nullptr)
         return false;
     const zip_int64_t index = zip_file_add(archive, member.name.c_str(), data, ZIP_FL_ENC_UTF_8);
@@ -41,11 +44,11 @@ bool addMember(zip_t* archive, const ArchiveMember& member)
         return false;
     }
     const auto entry = static_cast<zip_uint64_t>(index);
-    const auto attributes = static_cast<zip_uint32_t>(S_IFREG | (member.permissions & 07777)) << 16;
+    const auto attributes = (kUnixRegularFile | (member.permissions & 07777u)) << 16;
     const auto timestamp = extendedTimestamp(member.modified);
     return zip_set_file_compression(archive, entry, ZIP_CM_DEFLATE, 0) == 0 &&
            zip_file_set_external_attributes(archive, entry, 0, ZIP_OPSYS_UNIX, attributes) == 0 &&
-           zip_file_set_mtime(archive, entry, member.modified, 0) == 0 &&
+           zip_file_set_mtime(archive, entry, libzipModificationTime(member.modified), 0) == 0 &&
            zip_file_extra_field_set(archive, entry, kExtendedTimestampId, ZIP_EXTRA_FIELD_NEW, timestamp.data(),
                                     static_cast<zip_uint16_t>(timestamp.size()),
                                     ZIP_FL_LOCAL | ZIP_FL_CENTRAL) == 0;
@@ -55,15 +58,7 @@ bool addMember(zip_t* archive, const ArchiveMember& member)
 
 void writeArchive(const std::string& archivePath, const ArchiveMember& member)
 {
-    int openError = 0;
-    zip_t* archive = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &openError);
-    if (archive == nullptr) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, openError);
-        const std::string text = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        throw PublishError(text);
-    }
+    zip_t* archive = createArchive(archivePath);
     if (!addMember(archive, member)) {
         const std::string text = libzipText(archive);
         zip_discard(archive);

@@ -11,6 +11,7 @@
 #include "release_statement.h"
 #include "run_error.h"
 #include "signature_verifier.h"
+#include "utf8_paths.h"
 
 namespace updater {
 namespace {
@@ -132,16 +133,18 @@ PublishRequest parsePublishRequest(const std::vector<std::string>& arguments)
 
 int publish(const PublishRequest& request, std::ostream& err)
 {
+    const std::filesystem::path source = pathFromUtf8(request.folders[0]);
+    const std::filesystem::path out = pathFromUtf8(request.folders[1]);
     if (!request.keyFile) {
-        publishRelease(request.folders[0], request.folders[1], err);
+        publishRelease(source, out, err);
         return kExitSuccess;
     }
     const UtcSeconds now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-    ReleaseSigning signing{loadKeyFile(*request.keyFile, err), request.sequence.value_or(sequenceOfMoment(now)),
-                           std::nullopt};
+    ReleaseSigning signing{loadKeyFile(pathFromUtf8(*request.keyFile), err),
+                           request.sequence.value_or(sequenceOfMoment(now)), std::nullopt};
     if (request.expiryDays)
         signing.expires = now + std::chrono::days{*request.expiryDays};
-    publishRelease(request.folders[0], request.folders[1], err, &signing);
+    publishRelease(source, out, err, &signing);
     return kExitSuccess;
 }
 
@@ -149,9 +152,10 @@ int keygen(const std::vector<std::string>& arguments, std::ostream& out, std::os
 {
     if (arguments.size() != 2 || isOption(arguments[1]))
         return usageError(err, "keygen takes one file, the private key's");
-    const PublicKey key = makeKeyFile(arguments[1]);
+    const std::filesystem::path file = pathFromUtf8(arguments[1]);
+    const PublicKey key = makeKeyFile(file);
     out << publicKeyToBase64(key) << "\n" << std::flush;
-    err << "mkrelease: the private key is in " << arguments[1]
+    err << "mkrelease: the private key is in " << pathInMessages(file)
         << "; keep it secret. Give the clients the public key above ([security] public_keys).\n";
     return kExitSuccess;
 }

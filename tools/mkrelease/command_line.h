@@ -11,7 +11,7 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitRefused = 1;    // the release was refused or could not be written
 constexpr int kExitUsage = 2;      // a bad command line
 
-// Runs mkrelease with `arguments` (without the program's name):
+// Runs mkrelease with `arguments` (UTF-8, without the program's name):
 //   [--key FILE [--sequence N] [--expires DAYS]] SOURCE_DIR OUT_DIR
 //                        publish a release (publishRelease), signed with the
 //                        private key in FILE when --key is given

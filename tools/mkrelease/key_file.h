@@ -8,7 +8,8 @@
 namespace updater {
 
 // Makes a new Ed25519 key pair and writes its private key to `file` as PEM
-// text, readable by its owner only (mode 0600), flushed to disk. Never
+// text, readable by its owner only (mode 0600 on POSIX, an access list of
+// the owner alone on Windows: key_file_access.h), flushed to disk. Never
 // replaces anything: a file (or link) already at `file` is an error. Returns
 // the public key. Throws PublishError naming the file.
 PublicKey makeKeyFile(const std::filesystem::path& file);

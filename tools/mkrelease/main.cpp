@@ -1,12 +1,12 @@
 #include <iostream>
-#include <string>
-#include <vector>
 
 #include "command_line.h"
+#include "process_setup.h"
+#include "program_arguments.h"
 
 int main(int argc, char** argv)
 {
+    updater::setUpMkreleaseProcess();
     std::ios::sync_with_stdio(false);
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return updater::runMkrelease(arguments, std::cout, std::cerr);
+    return updater::runMkrelease(updater::programArguments(argc, argv), std::cout, std::cerr);
 }

@@ -1,23 +1,29 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+// The output folder, written without ever following a link. Each system has
+// its own (posix/ and win32/output_folder.cpp). Paths below the folder are
+// UTF-8 with "/" between folders.
 namespace updater {
 
 // What stands in the way of writing `files` ("/"-separated paths below
 // `root`) without following a symbolic link: a folder on the way that is a
-// link or no folder, or a file's place held by a folder, link or special file.
-// One message per obstacle; none when `root` does not exist yet. Only looks.
+// link (on Windows any reparse point, junctions included) or no folder, or a
+// file's place held by a folder, link or special file. One message per
+// obstacle; none when `root` does not exist yet. Only looks.
 std::vector<std::string> outputObstacles(const std::filesystem::path& root,
                                          const std::vector<std::string>& files);
 
 // The folder a release is written into. Every folder below it is made and
-// opened through file descriptors that never follow a symbolic link, so
-// nothing is written outside it, whatever links appear inside meanwhile.
+// opened without following a link, and held open, so nothing is written
+// outside it, whatever links appear inside meanwhile: on POSIX every file is
+// reached through the descriptors of its folders; on Windows a folder held
+// open cannot be renamed or deleted, nor can any folder above it.
 class OutputFolder {
 public:
     // Makes `root` (and its parents) when missing and opens it. Throws
@@ -27,10 +33,11 @@ public:
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
 
-    // A path by which a library that takes file names can create the file
-    // `relative` ("qv_1/data/x.dat.zip"): its folder is made when missing,
-    // held open, and named through /proc/self/fd, so the path cannot lead
-    // elsewhere later. Valid until the next call. Throws PublishError.
+    // A path (UTF-8) by which a library that takes file names can create the
+    // file `relative` ("qv_1/data/x.dat.zip"): its folder is made when
+    // missing and held open, so the path cannot lead elsewhere later (POSIX:
+    // named through /proc/self/fd; Windows: the folder's final path). Valid
+    // until the next call. Throws PublishError.
     std::string pinnedPath(const std::string& relative);
 
     // Writes `bytes` as the file `relative`, replacing it in one step (a
@@ -38,15 +45,9 @@ public:
     void writeFile(const std::string& relative, std::string_view bytes);
 
 private:
-    // Closes the folders held open, when so many are that the process might
-    // run out of descriptors.
-    void limitOpenFolders();
-    // The open folder `relative` ("" for the root), made when missing.
-    int folder(const std::string& relative);
-
-    std::filesystem::path root_;
-    int rootFd_ = -1;
-    std::map<std::string, int> folders_;
+    // The folders held open, as the system holds them.
+    class OpenFolders;
+    std::unique_ptr<OpenFolders> folders_;
 };
 
 }  // namespace updater

@@ -8,10 +8,12 @@
 #include "output_folder.h"
 #include "publish_error.h"
 #include "release_layout.h"
+#include "real_path.h"
 #include "release_plan.h"
 #include "release_statement.h"
 #include "run_error.h"
 #include "sha256.h"
+#include "utf8_paths.h"
 
 namespace updater {
 namespace {
@@ -30,18 +32,18 @@ bool liesIn(const fs::path& inner, const fs::path& outer)
 fs::path checkedSource(const fs::path& source, const fs::path& out)
 {
     std::error_code error;
-    const fs::path realSource = fs::canonical(source, error);
+    const fs::path realSource = realPath(source, error);
     if (error || !fs::is_directory(realSource))
-        throw UsageError("the source folder " + source.string() + " is not a folder that can be read" +
+        throw UsageError("the source folder " + pathInMessages(source) + " is not a folder that can be read" +
                          (error ? ": " + error.message() : ""));
-    const fs::path realOut = fs::weakly_canonical(out, error);
+    const fs::path realOut = realPathOfNew(out, error);
     if (error)
-        throw UsageError("the output folder " + out.string() + " cannot be examined: " + error.message());
+        throw UsageError("the output folder " + pathInMessages(out) + " cannot be examined: " + error.message());
     if (fs::exists(realOut, error) && !fs::is_directory(realOut, error))
-        throw UsageError("the output folder " + out.string() + " is not a folder");
+        throw UsageError("the output folder " + pathInMessages(out) + " is not a folder");
     if (liesIn(realOut, realSource) || liesIn(realSource, realOut))
-        throw UsageError("the output folder " + out.string() + " and the source folder " + source.string() +
-                         " must not lie one inside the other");
+        throw UsageError("the output folder " + pathInMessages(out) + " and the source folder " +
+                         pathInMessages(source) + " must not lie one inside the other");
     return realSource;
 }
 
@@ -57,11 +59,11 @@ std::string joinedLines(const std::vector<std::string>& lines)
 // every client that installed that release would refuse this one.
 void checkSequenceGoesOn(const fs::path& out, const ReleaseSigning& signing, std::ostream& log)
 {
-    const fs::path published = out / releasePath(kStatementFileName);
+    const fs::path published = out / pathFromUtf8(releasePath(kStatementFileName));
     const auto previous = publishedSequence(published, log);
     if (previous && signing.sequence < *previous)
         throw PublishError("the release sequence " + std::to_string(signing.sequence) + " is lower than " +
-                           std::to_string(*previous) + ", that of the release already in " + published.string() +
+                           std::to_string(*previous) + ", that of the release already in " + pathInMessages(published) +
                            "; clients that installed that release would refuse this one (--sequence " +
                            std::to_string(*previous) + " or higher)");
 }
@@ -88,13 +90,14 @@ void publishRelease(const fs::path& source, const fs::path& out, std::ostream& l
         throw PublishError(joinedLines(obstacles));
     if (signing != nullptr)
         checkSequenceGoesOn(out, *signing, log);
-    else if (fs::exists(fs::symlink_status(out / releasePath(kStatementFileName))))
-        log << "mkrelease: warning: " << (out / releasePath(kStatementFileName)).string()
+    else if (const fs::path statement = out / pathFromUtf8(releasePath(kStatementFileName));
+             fs::exists(fs::symlink_status(statement)))
+        log << "mkrelease: warning: " << pathInMessages(statement)
             << " is left from a signed release and will not match this one: clients with a public key will "
                "refuse it. Publish with --key, or remove that file.\n";
 
     if (entries.empty())
-        log << "mkrelease: warning: " << source.string() << " holds no files; the release is empty\n";
+        log << "mkrelease: warning: " << pathInMessages(source) << " holds no files; the release is empty\n";
     if (entries.size() > kMaxUpdateEntries)
         log << "mkrelease: warning: the release lists " << entries.size() << " files; a client that lacks more than "
             << kMaxUpdateEntries << " of them cannot take the update\n";
@@ -108,14 +111,16 @@ void publishRelease(const fs::path& source, const fs::path& out, std::ostream& l
         const std::string archive = releasePath(entry.archive);
         try {
             const std::string written = folder.pinnedPath(archive);
-            writeArchive(written, {entry.location.string(), entry.member, entry.permissions, entry.modified});
+            writeArchive(written, {pathToUtf8(entry.location), entry.member, entry.permissions, entry.modified});
             // Measured as written, so the statement vouches for these very bytes.
             if (signing != nullptr)
                 stated[entry.archive] = fingerprintFile(written);
         } catch (const PublishError& error) {
-            throw PublishError("cannot write " + archive + " for " + printableName(entry.path) + ": " + error.what());
+            throw PublishError("cannot write " + pathInMessages(pathFromUtf8(archive)) + " for " +
+                               printableName(entry.path) + ": " + error.what());
         } catch (const RunError& error) {
-            throw PublishError("cannot read back " + archive + ": " + error.description());
+            throw PublishError("cannot read back " + pathInMessages(pathFromUtf8(archive)) + ": " +
+                               error.description());
         }
     }
     // The statement is in place before info.dat: whoever reads the new

@@ -1,10 +1,8 @@
 #include "release_plan.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 #include "file_times.h"
@@ -14,6 +12,7 @@
 #include "release_checksum.h"
 #include "run_error.h"
 #include "source_scan.h"
+#include "utf8_paths.h"
 
 namespace updater {
 namespace {
@@ -31,14 +30,13 @@ std::string joinedLines(const std::vector<std::string>& lines)
     return text;
 }
 
-// Whether an archive records `moment` exactly: the DOS time counts from 1980
-// in local time, the extended timestamp holds 32 signed bits.
-bool zipCanRecord(std::time_t moment)
+// Whether an archive records a file modified at `moment`, whose local time
+// stamp is `timeStamp` ("yyyy-MM-dd hh:mm:ss"), exactly: the DOS time counts
+// from 1980 in local time, the extended timestamp holds 32 signed bits.
+bool zipCanRecord(std::time_t moment, const std::string& timeStamp)
 {
-    std::tm parts{};
-    if (::localtime_r(&moment, &parts) == nullptr)
-        return false;
-    return parts.tm_year + 1900 >= kFirstDosYear && moment <= std::numeric_limits<std::int32_t>::max();
+    const long long year = std::strtoll(timeStamp.c_str(), nullptr, 10);
+    return year >= kFirstDosYear && moment <= std::numeric_limits<std::int32_t>::max();
 }
 
 // Reads what the manifest and the archive say about one file; the problem, if
@@ -46,21 +44,19 @@ bool zipCanRecord(std::time_t moment)
 void readFacts(ReleaseEntry& entry, std::vector<std::string>& problems)
 {
     const std::string who = printableName(entry.path);
-    const std::string path = entry.location.string();
+    const std::string path = pathToUtf8(entry.location);
     try {
-        struct stat facts {};
-        if (::lstat(path.c_str(), &facts) != 0)
-            throw fileError(errno, path);
-        if (!S_ISREG(facts.st_mode)) {
+        const SourceFileFacts facts = sourceFileFacts(path);
+        if (!facts.regular) {
             problems.push_back(who + " is no longer a regular file");
             return;
         }
-        entry.permissions = facts.st_mode & 07777;
-        entry.modified = facts.st_mtime;
+        entry.permissions = facts.permissions;
+        entry.modified = facts.modified;
         entry.versionText = fileVersionText(path);
         entry.timeStamp = localModificationTime(path);
         entry.checksum = releaseChecksum(path);
-        if (!zipCanRecord(entry.modified))
+        if (!zipCanRecord(entry.modified, entry.timeStamp))
             problems.push_back(who + " was last modified at " + entry.timeStamp +
                                ", which a zip archive cannot record (1980 to 2038)");
     } catch (const RunError& error) {

@@ -9,6 +9,7 @@
 #include "publish_error.h"
 #include "release_refusal.h"
 #include "release_statement.h"
+#include "utf8_paths.h"
 
 namespace updater {
 
@@ -56,7 +57,7 @@ std::optional<std::uint64_t> publishedSequence(const std::filesystem::path& stat
     try {
         return parseReleaseStatement(bytes).statement.sequence;
     } catch (const ReleaseRefusal&) {
-        log << "mkrelease: warning: " << statementFile.string()
+        log << "mkrelease: warning: " << pathInMessages(statementFile)
             << " cannot be read; the new release's sequence is not compared with it\n";
         return std::nullopt;
     }

@@ -1,8 +1,12 @@
 #include "source_scan.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <system_error>
 
 #include "publish_error.h"
+#include "run_error.h"
 
 namespace updater {
 
@@ -46,6 +50,14 @@ SourceScan scanSource(const fs::path& root)
         throw PublishError("cannot read the source folder " + root.string() + " (at " + lastSeen.string() +
                            "): " + error.message());
     return scan;
+}
+
+SourceFileFacts sourceFileFacts(const std::string& path)
+{
+    struct stat facts {};
+    if (::lstat(path.c_str(), &facts) != 0)
+        throw fileError(errno, path);
+    return {S_ISREG(facts.st_mode), static_cast<mode_t>(facts.st_mode & 07777), facts.st_mtime};
 }
 
 }  // namespace updater

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <system_error>
 
 #include "publish_error.h"
@@ -77,67 +78,86 @@ std::vector<std::string> outputObstacles(const fs::path& root, const std::vector
     return obstacles;
 }
 
-OutputFolder::OutputFolder(const fs::path& root) : root_(root)
-{
-    std::error_code error;
-    fs::create_directories(root, error);
-    if (error)
-        throw PublishError("cannot make the output folder " + root.string() + ": " + error.message());
-    rootFd_ = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (rootFd_ < 0)
-        throw PublishError("cannot open the output folder " + root.string() + ": " + systemText(errno));
-}
-
-OutputFolder::~OutputFolder()
-{
-    for (const auto& [name, fd] : folders_)
-        ::close(fd);
-    ::close(rootFd_);
-}
-
-void OutputFolder::limitOpenFolders()
-{
-    if (folders_.size() < kMaxOpenFolders)
-        return;
-    for (const auto& [name, fd] : folders_)
-        ::close(fd);
-    folders_.clear();
-}
-
-int OutputFolder::folder(const std::string& relative)
-{
-    if (relative.empty())
-        return rootFd_;
-    if (auto known = folders_.find(relative); known != folders_.end())
-        return known->second;
-    const auto [parentName, name] = splitLast(relative);
-    const int parent = folder(parentName);
-    if (::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST)
-        throw PublishError("cannot make " + relative + " in the output folder: " + systemText(errno));
-    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        const int cause = errno;
-        if (cause == ELOOP || cause == ENOTDIR)
-            throw PublishError(relative + " in the output folder is not a folder (or is a symbolic link, "
-                                          "which is not followed)");
-        throw PublishError("cannot open " + relative + " in the output folder: " + systemText(cause));
+// The folders of the release held open by descriptor: the root, and every
+// folder below it made or opened through its parent without following a link.
+class OutputFolder::OpenFolders {
+public:
+    explicit OpenFolders(const fs::path& root)
+    {
+        std::error_code error;
+        fs::create_directories(root, error);
+        if (error)
+            throw PublishError("cannot make the output folder " + root.string() + ": " + error.message());
+        rootFd_ = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (rootFd_ < 0)
+            throw PublishError("cannot open the output folder " + root.string() + ": " + systemText(errno));
     }
-    folders_.emplace(relative, fd);
-    return fd;
-}
+
+    ~OpenFolders()
+    {
+        for (const auto& [name, fd] : folders_)
+            ::close(fd);
+        ::close(rootFd_);
+    }
+
+    OpenFolders(const OpenFolders&) = delete;
+    OpenFolders& operator=(const OpenFolders&) = delete;
+
+    // Closes the folders held open, when so many are that the process might
+    // run out of descriptors.
+    void limitOpenFolders()
+    {
+        if (folders_.size() < kMaxOpenFolders)
+            return;
+        for (const auto& [name, fd] : folders_)
+            ::close(fd);
+        folders_.clear();
+    }
+
+    // The open folder `relative` ("" for the root), made when missing.
+    int folder(const std::string& relative)
+    {
+        if (relative.empty())
+            return rootFd_;
+        if (auto known = folders_.find(relative); known != folders_.end())
+            return known->second;
+        const auto [parentName, name] = splitLast(relative);
+        const int parent = folder(parentName);
+        if (::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST)
+            throw PublishError("cannot make " + relative + " in the output folder: " + systemText(errno));
+        const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            const int cause = errno;
+            if (cause == ELOOP || cause == ENOTDIR)
+                throw PublishError(relative + " in the output folder is not a folder (or is a symbolic link, "
+                                              "which is not followed)");
+            throw PublishError("cannot open " + relative + " in the output folder: " + systemText(cause));
+        }
+        folders_.emplace(relative, fd);
+        return fd;
+    }
+
+private:
+    int rootFd_ = -1;
+    std::map<std::string, int> folders_;
+};
+
+OutputFolder::OutputFolder(const fs::path& root) : folders_(std::make_unique<OpenFolders>(root)) {}
+
+OutputFolder::~OutputFolder() = default;
 
 std::string OutputFolder::pinnedPath(const std::string& relative)
 {
-    limitOpenFolders();
+    folders_->limitOpenFolders();
     const auto [folderName, name] = splitLast(relative);
-    return "/proc/self/fd/" + std::to_string(folder(folderName)) + "/" + name;
+    return "/proc/self/fd/" + std::to_string(folders_->folder(folderName)) + "/" + name;
 }
 
 void OutputFolder::writeFile(const std::string& relative, std::string_view bytes)
 {
-    limitOpenFolders();
+    folders_->limitOpenFolders();
     const auto [folderName, name] = splitLast(relative);
-    const int parent = folder(folderName);
+    const int parent = folders_->folder(folderName);
     const std::string temporary = name + ".part";
     const auto fail = [&](const std::string& what, int cause) {
         ::unlinkat(parent, temporary.c_str(), 0);

@@ -1,0 +1,7 @@
+#include "process_setup.h"
+
+namespace updater {
+
+void setUpMkreleaseProcess() {}
+
+}  // namespace updater
