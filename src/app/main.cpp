@@ -6,6 +6,7 @@
 
 #include "command_line.h"
 #include "process_setup.h"
+#include "program_arguments.h"
 #include "program_folder.h"
 #include "run_modes.h"
 #include "updater_version.h"
@@ -18,7 +19,7 @@ int main(int argc, char** argv)
         helpLanguage(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
     CommandLine line;
     try {
-        line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        line = parseCommandLine(programArguments(argc, argv));
     } catch (const UsageError& error) {
         useStartingConsole();
         std::fprintf(stderr, "updater: %s\n%s\n", error.what(), seeHelpText(language).c_str());

@@ -34,6 +34,12 @@ TEST(SignalWatcherTest, TurnsSigtermIntoACallOnTheEventLoop)
 // than leaving the stop signals without effect.
 TEST(SignalWatcherTest, FailsToStartWhenItsPipeCannotBeMade)
 {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers check objects through a pipe of their own: with no
+    // descriptor left they report every object as damaged.
+    GTEST_SKIP() << "needs every descriptor taken, which the sanitizers' own checks cannot bear";
+#endif
+    QueueEventLoop loop;
     rlimit previous{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &previous), 0);
     std::vector<int> taken;
@@ -44,7 +50,6 @@ TEST(SignalWatcherTest, FailsToStartWhenItsPipeCannotBeMade)
         taken.push_back(fd);
 
     try {
-        QueueEventLoop loop;
         SignalWatcher watcher(loop, [] {});
         ADD_FAILURE() << "expected the watcher to refuse to start";
     } catch (const std::runtime_error& error) {
