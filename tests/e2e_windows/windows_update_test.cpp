@@ -231,6 +231,17 @@ int processWithCommandLine(const std::string& text)
     return -1;
 }
 
+// Whether the process still runs (a zombie has ended: its parent has not
+// reaped it yet).
+bool processRuns(int pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("State:", 0) == 0)
+            return line.find('Z') == std::string::npos && line.find('X') == std::string::npos;
+    return false;
+}
+
 // The server takes the connection and never greets, with a minute's time-out.
 // The updater runs in the console of cmd.exe, as a script starts it, and
 // Ctrl+C in that console (wine turns SIGINT into it) ends it at once.
@@ -257,8 +268,11 @@ TEST_F(WindowsUpdate, CtrlCWhileConnectingEndsAtOnce)
     ASSERT_GT(updater, 0) << "the updater's process was not found";
     const auto signalled = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(updater, SIGINT), 0);
-    const ProcessOutcome outcome = finish(console, std::chrono::seconds(5));
+    // The updater's own end is what counts, not that of the cmd.exe around it.
+    while (processRuns(updater) && std::chrono::steady_clock::now() - signalled < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
+    const ProcessOutcome outcome = finish(console, std::chrono::seconds(10));
 
     EXPECT_LT(took.count(), 2000) << "the updater ended " << took.count() << " ms after Ctrl+C";
     EXPECT_EQ(outcome.exitStatus, 1);
