@@ -1,10 +1,5 @@
 #include "curl_worker.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -12,6 +7,8 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include "ftp_server_fixture.h"
 
 namespace updater {
 namespace {
@@ -43,20 +40,6 @@ private:
     std::optional<TransferOutcome> outcome_;
 };
 
-// A loopback port that nothing listens on.
-int closedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 // A command handed over while curl cannot wake the worker's poll still
 // starts within a short poll, not after the worker's idle sleep.
 TEST(CurlWorkerTest, ACommandStartsSoonWhenTheWakeUpIsLost)
@@ -68,7 +51,7 @@ TEST(CurlWorkerTest, ACommandStartsSoonWhenTheWakeUpIsLost)
 
     TransferJob job;
     job.serial = 1;
-    job.url = "ftp://127.0.0.1:" + std::to_string(closedPort()) + "/qv_1/";
+    job.url = "ftp://127.0.0.1:" + std::to_string(testing::closedLoopbackPort()) + "/qv_1/";
     job.listing = true;
     job.tls = TlsMode::Off;
     job.timeoutSeconds = 5;

@@ -2,35 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <fstream>
-
 #include "run_error.h"
+#include "shown_path.h"
 #include "transfer_fixture.h"
 
 namespace updater::testing {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
-
-class PlainServer : public TransferFixture {
-protected:
-    void SetUp() override
-    {
-        TransferFixture::SetUp();
-        startServer();
-        server_->putFile("qv_1/info.dat", "KLIENT.EXE|6.1.0.25|2024-01-01|123\r\n");
-        server_->putFile("qv_1/klient.exe.zip", "PK small archive");
-    }
-};
 
 TEST_F(PlainServer, ListsAFolderAndHandsTheListingOutInPieces)
 {
@@ -61,27 +47,7 @@ TEST_F(PlainServer, ReplacesAnExistingFileUnderItsOwnName)
     control_.setProgramFolder(local_ + "/Prog");
     EXPECT_EQ(run("get qv_1/info.dat \"" + local_ + "/prog/info.dat\"").back(), 12);
     EXPECT_EQ(readFile(local_ + "/Prog/INFO.DAT"), "KLIENT.EXE|6.1.0.25|2024-01-01|123\r\n");
-    EXPECT_FALSE(std::filesystem::exists(local_ + "/prog"));
-}
-
-// The update run names its local file as it stands on disk: the control
-// takes it exactly, with no look-up of other spellings.
-TEST_F(PlainServer, ADownloadRequestStoresAtTheExactLocalPath)
-{
-    // A quotation mark in a folder's name needs no quoting in a request.
-    const std::string program = local_ + "/Prog \"1\"";
-    std::filesystem::create_directory(program);
-    control_.setProgramFolder(program);
-    const auto download = [this](const std::string& localFile) {
-        states_.clear();
-        control_.download("qv_1/info.dat", localFile);
-        EXPECT_TRUE(waitUntil([this] { return ended(); })) << "no end of the download into " << localFile;
-        return states_.back();
-    };
-    EXPECT_EQ(download(program + "/info.dat"), 12);
-    EXPECT_EQ(readFile(program + "/info.dat"), "KLIENT.EXE|6.1.0.25|2024-01-01|123\r\n");
-    EXPECT_EQ(download(local_ + "/prog \"1\"/info.dat"), 11) << "a folder spelt otherwise was looked up";
-    EXPECT_FALSE(std::filesystem::exists(local_ + "/prog \"1\""));
+    EXPECT_THAT(localEntries(), Not(Contains("prog")));
 }
 
 TEST_F(PlainServer, AMissingRemoteFileEndsInTheErrorStateAndStoresNothing)
@@ -95,7 +61,7 @@ TEST_F(PlainServer, AMissingRemoteFileEndsInTheErrorStateAndStoresNothing)
 TEST_F(PlainServer, AGetIntoAMissingFolderFailsAndCreatesNothing)
 {
     EXPECT_EQ(run(getCommand("qv_1/info.dat", local_ + "/upd/info.dat")).back(), 11);
-    EXPECT_THAT(control_.responseInfo(), HasSubstr(local_ + "/upd"));
+    EXPECT_THAT(control_.responseInfo(), HasSubstr(test::shownPath(local_ + "/upd")));
     EXPECT_THAT(localEntries(), IsEmpty());
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "local_target.h"
 #include "run_error.h"
@@ -17,9 +16,9 @@ class LocalTarget : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fs::create_directories(program_ + "/upd");
-        fs::create_directories(program_ + "/Data");
-        std::ofstream(program_ + "/upd/INFO.DAT") << "old";
+        temp_.makeFolder("Mój Program/upd");
+        temp_.makeFolder("Mój Program/Data");
+        temp_.write("Mój Program/upd/INFO.DAT", "old");
     }
 
     std::string lowerRoot() const
@@ -57,7 +56,7 @@ TEST_F(LocalTarget, TakesAPathOutsideTheProgramFolderAsItStands)
 TEST_F(LocalTarget, RefusesAMissingFolderAndCreatesNothing)
 {
     EXPECT_THROW(mapLocalTarget(lowerRoot() + "/mój program/brak/a.zip", program_), RunError);
-    EXPECT_FALSE(fs::exists(program_ + "/brak"));
+    EXPECT_FALSE(fs::exists(test::fsPath(program_ + "/brak")));
     EXPECT_THROW(mapLocalTarget(lowerRoot() + "/mój program/upd/info.dat/a.zip", program_), RunError);
 }
 

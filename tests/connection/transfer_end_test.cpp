@@ -25,14 +25,16 @@ TEST_F(TransferEnd, ACancelThatCrossesAFinishedGetLeavesNoFileAndNoLateState)
     FtpServerOptions options;
     options.throttleBytesPerSecond = 64 * 1024;
     startServer(options);
-    server_->putFile("qv_1/plik.zip", randomBytes(32 * 1024));
+    // A second of data: execute() returns once logged in, well before the
+    // end, even where this thread is slow to wake (under wine, on a busy
+    // machine).
+    server_->putFile("qv_1/plik.zip", randomBytes(64 * 1024));
 
     control_.execute("", getCommand("qv_1/plik.zip", local_ + "/plik.zip"));
     const std::size_t shown = states_.size();
-    // This thread handles no event while the worker finishes the file (half
-    // a second at this rate) and reports its end: the cancel below crosses
-    // that report.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // This thread handles no event while the worker finishes the file and
+    // reports its end: the cancel below crosses that report.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     control_.cancel();
 
     EXPECT_FALSE(control_.stillExecuting());

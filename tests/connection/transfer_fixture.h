@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "file_content.h"
 #include "ftp_server_fixture.h"
 #include "ftp_transfer_control.h"
 #include "loop_wait.h"
@@ -16,7 +18,15 @@
 
 namespace updater::testing {
 
-using test::readFile;
+// The bytes of the file at `path` (UTF-8). Throws std::runtime_error when it
+// cannot be opened.
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(test::fsPath(path), std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // A transfer control pointed at a real test server, the states it reports
 // and a fresh local folder to download into.
@@ -86,6 +96,18 @@ protected:
     FtpTransferControl control_{testLoop()};
     std::vector<int> states_;
     FtpTransferControl::StateListeners::Subscription stateWatch_;
+};
+
+// A server with a manifest and a small archive in qv_1/.
+class PlainServer : public TransferFixture {
+protected:
+    void SetUp() override
+    {
+        TransferFixture::SetUp();
+        startServer();
+        server_->putFile("qv_1/info.dat", "KLIENT.EXE|6.1.0.25|2024-01-01|123\r\n");
+        server_->putFile("qv_1/klient.exe.zip", "PK small archive");
+    }
 };
 
 }  // namespace updater::testing

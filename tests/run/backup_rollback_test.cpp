@@ -5,6 +5,7 @@
 
 #include "run_error.h"
 #include "run_fixture.h"
+#include "shown_path.h"
 #include "zip_fixture.h"
 
 namespace updater::testing {
@@ -36,7 +37,7 @@ TEST_F(BackupAndRollback, RetryAtTheAccessPromptDeletesAgainUntilTheFileIsGone)
     EXPECT_EQ(runUpdate(), RunOutcome::Completed);
     ASSERT_EQ(window_.boxes.size(), 3u);
     EXPECT_EQ(window_.boxes[0].kind, BoxKind::RetryCancel);
-    EXPECT_EQ(window_.boxes[0].text, "Uwaga: brak dostępu do pliku " + program_ + "/A.DLL");
+    EXPECT_EQ(window_.boxes[0].text, "Uwaga: brak dostępu do pliku " + test::shownPath(program_ + "/A.DLL"));
     EXPECT_EQ(window_.boxes[0].title, "Aktualizacja oprogramowania");
     EXPECT_EQ(readLocal("a.dll"), "new a");
     EXPECT_EQ(readLocal("backup/a.dll"), "old a");

@@ -1,5 +1,8 @@
+#include <algorithm>
+
 #include "file_times.h"
 #include "run_fixture.h"
+#include "shown_path.h"
 #include "zip_fixture.h"
 
 namespace updater::testing {
@@ -11,7 +14,8 @@ struct ExitCase {
     const char* label;
     // Sets up the program folder and the server for the case.
     void (*arrange)(RunFixture&);
-    // The text of the last box; "{P}" stands for the program folder.
+    // The text of the last box; "{P}" stands for the program folder (see
+    // withProgramFolder).
     const char* text;
     const char* title;
     RunOutcome outcome;
@@ -23,10 +27,14 @@ void client(RunFixture& f, const std::string& version)
     f.writeLocal("klient.exe", RunFixture::peBytes(version));
 }
 
+// The text with "{P}" and the path that follows it, up to a blank, a line
+// end or the end of the text, given as messages show a path below `program`.
 std::string withProgramFolder(std::string text, const std::string& program)
 {
-    for (auto at = text.find("{P}"); at != std::string::npos; at = text.find("{P}"))
-        text.replace(at, 3, program);
+    for (auto at = text.find("{P}"); at != std::string::npos; at = text.find("{P}")) {
+        const auto end = std::min(text.find_first_of(" \r", at), text.size());
+        text.replace(at, end - at, test::shownPath(program + text.substr(at + 3, end - at - 3)));
+    }
     return text;
 }
 

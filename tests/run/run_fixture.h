@@ -35,12 +35,21 @@ public:
     void writeLocal(const std::string& name, const std::string& data, std::time_t mtime = kOldTime);
     std::string readLocal(const std::string& name) const;
     bool localExists(const std::string& name) const;
+    // Whether the program folder holds the file or folder under exactly this
+    // spelling ("/" between folders), where exists() ignores case.
+    bool localSpeltAs(const std::string& name) const;
     // A client program with a version resource, as bytes.
     static std::string peBytes(const std::string& version, std::uint64_t padding = 0);
 
     // Publishes a file: its archive on the server and its manifest line.
     void publish(const std::string& name, const std::string& data, std::time_t mtime = kNewTime,
                  const std::string& version = "");
+    // The manifest line publish() writes for the file.
+    static std::string manifestLine(const std::string& name, const std::string& data, std::time_t mtime = kNewTime,
+                                    const std::string& version = "");
+    // Whether the server folder can hold the archive of `name` (a Windows
+    // folder holds no name with "*" or "?").
+    bool serverCanHold(const std::string& name) const;
     // A raw manifest line, written as given.
     void addManifestLine(const std::string& line) { manifest_.push_back(line); }
     // Writes info.dat (Windows-1250, CR LF) from the lines so far.
@@ -59,9 +68,9 @@ public:
     static constexpr std::time_t kOldTime = 1110200709;  // 2005-03-07, around 14:05
     static constexpr std::time_t kNewTime = 1262347509;  // 2010-01-01, around 12:05
 
-    // Lower case only: the archive commands arrive lower-cased, and the tests
-    // compare them with paths below this folder.
-    test::TempFolder folder_{"update-run", "/tmp"};
+    // Below the system's temporary folder: on Windows a path with its drive,
+    // as the updater's own folder always is.
+    test::TempFolder folder_{"update-run"};
     std::string root_ = folder_.root();
     std::string program_ = root_ + "/prog";
     std::string server_ = root_ + "/server";

@@ -34,9 +34,11 @@ TEST_F(UpdateRunTest, ReplacesChangedFilesKeepingBackupsAndCopies)
     EXPECT_EQ(readLocal("a.dll"), "new library");
     // A new file in a new sub-folder takes its archive member's name.
     EXPECT_EQ(readLocal("Dane/Nowy.dat"), "new data");
-    EXPECT_FALSE(localExists("DANE"));
+    EXPECT_TRUE(localSpeltAs("Dane/Nowy.dat"));
+    EXPECT_FALSE(localSpeltAs("DANE"));
     // Existing files keep their own names; copies are named after them.
-    EXPECT_FALSE(localExists("KLIENT.EXE"));
+    EXPECT_TRUE(localSpeltAs("klient.exe"));
+    EXPECT_FALSE(localSpeltAs("KLIENT.EXE"));
     EXPECT_TRUE(readLocal("backup/klient.exe") == oldClient) << "no backup of the client";
     EXPECT_EQ(readLocal("backup/a.dll"), "old library");
     EXPECT_TRUE(readLocal("klient.ex_") == oldClient) << "no underscore copy of the client";
@@ -224,9 +226,17 @@ TEST_F(UpdateRunTest, ACheckReportsTheSelectionAndChangesNothing)
 // name would match as a pattern are neither deleted nor backed up.
 TEST_F(UpdateRunTest, AManifestNameWithWildcardsNeverReachesOtherFiles)
 {
+    // Where the server's folder cannot hold such an archive, its release
+    // has the manifest line alone.
+    const auto publishWherePossible = [this](const std::string& name, const std::string& data, std::time_t mtime) {
+        if (serverCanHold(name))
+            publish(name, data, mtime);
+        else
+            addManifestLine(manifestLine(name, data, mtime));
+    };
     writeLocal("klient.exe", peBytes("6.1.0.25"));
-    publish("A?.TXT", "first release");
-    publish("*.DAT", "first release");
+    publishWherePossible("A?.TXT", "first release", kNewTime);
+    publishWherePossible("*.DAT", "first release", kNewTime);
     writeManifest();
     ASSERT_EQ(runUpdate(), RunOutcome::Completed);
 
@@ -235,8 +245,8 @@ TEST_F(UpdateRunTest, AManifestNameWithWildcardsNeverReachesOtherFiles)
     for (const auto& [name, data] : own)
         writeLocal(name, data);
     manifest_.clear();
-    publish("A?.TXT", "second release", kNewTime + 60);
-    publish("*.DAT", "second release", kNewTime + 60);
+    publishWherePossible("A?.TXT", "second release", kNewTime + 60);
+    publishWherePossible("*.DAT", "second release", kNewTime + 60);
     writeManifest();
     window_ = RecordingWindow();
 

@@ -1,6 +1,7 @@
 #include "faulty_file_system.h"
 
 #include "run_error.h"
+#include "run_paths.h"
 
 namespace updater::testing {
 
@@ -17,7 +18,8 @@ void FaultyFileSystem::maybeFail(Operation operation, const std::string& path) c
             || path.compare(path.size() - end.size(), end.size(), end) != 0)
             continue;
         --remaining;
-        throw RunError(ErrorNumber::AccessDenied, path + " (injected)");
+        // Named as the file layer's own errors name it.
+        throw RunError(ErrorNumber::AccessDenied, shownPath(path) + " (injected)");
     }
 }
 

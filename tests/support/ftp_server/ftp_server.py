@@ -7,8 +7,8 @@ Run it with Debian's /usr/bin/python3, which has pyftpdlib and OpenSSL:
                 [--host ADDR] [--port N]
                 [--tls CERT KEY] [--throttle BYTES_PER_SEC]
                 [--login-log FILE] [--no-size] [--ignore-quit]
-                [--withhold-retr-end]
-  ftp_server.py --silent [--host ADDR] [--port N]
+                [--withhold-retr-end] [PARENT OPTIONS]
+  ftp_server.py --silent [--host ADDR] [--port N] [PARENT OPTIONS]
   ftp_server.py --make-cert CERT KEY
 
   --home DIR          folder served to the account (read only)
@@ -32,10 +32,21 @@ Run it with Debian's /usr/bin/python3, which has pyftpdlib and OpenSSL:
   --silent            accept connections and never reply (no FTP at all)
   --make-cert CERT KEY
                       write a self-signed certificate for 127.0.0.1 and
-                      localhost, and its key, then exit
+                      localhost, and its key, then exit; each file appears
+                      whole, the key first
+
+Options for a parent that cannot hand the server its pipes nor wait for it
+(a Windows test under wine, which starts it as a Unix program):
+
+  --port-file FILE    once listening, write "<port> <pid>" and a newline to
+                      FILE (it appears whole) instead of standard output
+  --output FILE       append standard output and standard error to FILE
+                      (and close every other inherited descriptor)
+  --watch-pid PID     end once the process PID has gone
 
 Once it listens, the server prints the port number and a newline on standard
-output and flushes it; then it serves until it is killed (SIGTERM or SIGINT).
+output and flushes it (or writes the port file); then it serves until it is
+killed (SIGTERM or SIGINT).
 """
 
 import argparse
@@ -43,6 +54,7 @@ import logging
 import os
 import socket
 import sys
+import threading
 import time
 
 
@@ -67,16 +79,61 @@ def make_certificate(cert_path, key_path):
                              subject=cert),
     ])
     cert.sign(key, "sha256")
-    with open(cert_path, "wb") as out:
-        out.write(crypto.dump_certificate(crypto.FILETYPE_PEM, cert))
-    fd = os.open(key_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    # The key first and the certificate last, each whole: a parent that
+    # cannot wait for this process waits for the certificate instead.
+    write_whole(key_path, crypto.dump_privatekey(crypto.FILETYPE_PEM, key), 0o600)
+    write_whole(cert_path, crypto.dump_certificate(crypto.FILETYPE_PEM, cert), 0o644)
+
+
+def write_whole(path, data, mode):
+    """Writes the file under a temporary name, then renames it into place."""
+    temporary = path + ".tmp"
+    fd = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, mode)
     with os.fdopen(fd, "wb") as out:
-        out.write(crypto.dump_privatekey(crypto.FILETYPE_PEM, key))
+        out.write(data)
+    os.replace(temporary, path)
+
+
+# Where announce() writes the port; standard output unless --port-file.
+port_file = None
 
 
 def announce(port):
+    if port_file:
+        write_whole(port_file, ("%d %d\n" % (port, os.getpid())).encode(), 0o644)
+        return
     sys.stdout.write("%d\n" % port)
     sys.stdout.flush()
+
+
+def redirect_output(path):
+    """Sends standard output and error to the file, standard input from
+    /dev/null, and closes whatever else was inherited, so that no stream of
+    the parent's is held (wine hands a Unix program some of its own)."""
+    os.closerange(3, os.sysconf("SC_OPEN_MAX"))
+    log = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644)
+    os.dup2(log, 1)
+    os.dup2(log, 2)
+    os.close(log)
+    quiet = os.open(os.devnull, os.O_RDONLY)
+    os.dup2(quiet, 0)
+    os.close(quiet)
+
+
+def end_with(pid):
+    """Ends this process once the process `pid` has gone, so that a parent
+    that dies without stopping the server leaves none behind."""
+    def watch():
+        while True:
+            try:
+                os.kill(pid, 0)
+            except ProcessLookupError:
+                os._exit(0)
+            except PermissionError:
+                pass
+            time.sleep(0.5)
+
+    threading.Thread(target=watch, daemon=True).start()
 
 
 def serve_silently(host, port):
@@ -199,7 +256,17 @@ def main():
     parser.add_argument("--withhold-retr-end", action="store_true")
     parser.add_argument("--silent", action="store_true")
     parser.add_argument("--make-cert", nargs=2, metavar=("CERT", "KEY"))
+    parser.add_argument("--port-file")
+    parser.add_argument("--output")
+    parser.add_argument("--watch-pid", type=int)
     args = parser.parse_args()
+
+    global port_file
+    port_file = args.port_file
+    if args.output:
+        redirect_output(args.output)
+    if args.watch_pid:
+        end_with(args.watch_pid)
 
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
 

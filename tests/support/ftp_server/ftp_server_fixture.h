@@ -28,6 +28,8 @@ struct FtpServerOptions {
 // /usr/bin/python3 with pyftpdlib) on 127.0.0.1 and a free port, serving a
 // fresh home folder to one account. It logs every successful login. The
 // server is killed, and its folders removed, when the fixture is destroyed.
+// A Windows test under wine runs the same server as a Unix program; every
+// path the fixture takes or gives is the test's own.
 class FtpServerFixture {
 public:
     // Starts the server and returns once it listens. Throws
