@@ -39,7 +39,8 @@ struct Desktop {
 
 Desktop findDesktop()
 {
-    const std::string state = WINDOW_DESKTOP_STATE;
+    const char* const chosen = std::getenv("WINDOW_DESKTOP_STATE");
+    const std::string state = chosen != nullptr && *chosen != '\0' ? chosen : WINDOW_DESKTOP_STATE;
     const std::string howTo =
         ": run the window tests through ctest, which starts an Xvfb and a wine prefix for them first "
         "(the test e2e_windows_desktop_start)";
@@ -153,6 +154,7 @@ void WindowsWindowTest::SetUp()
     if (!fs::exists(WINDOW_PROBE))
         GTEST_FAIL() << WINDOW_PROBE << " is missing: build the target window_probe of the Windows build";
     display_ = desktop.display;
+    prefix_ = desktop.prefix;
     // Every wine program of the test (the updater, the file holder, the
     // probe) runs in the desktop's prefix, under its one wine server.
     setenv("DISPLAY", display_.c_str(), 1);
@@ -320,6 +322,17 @@ std::string WindowsWindowTest::commandLine(int pid)
         if (c == '\0')
             c = ' ';
     return trimmed(line);
+}
+
+bool WindowsWindowTest::savePicture(const std::string& path, const ShownControl& area) const
+{
+    const std::string crop = std::to_string(area.right - area.left) + "x" + std::to_string(area.bottom - area.top) +
+                             "+" + std::to_string(area.left) + "+" + std::to_string(area.top);
+    UpdaterProcess import("/usr/bin/import",
+                          {"-display", display_, "-window", "root", "-crop", crop, "+repage", path}, cleanEnvironment());
+    const ProcessOutcome outcome = import.finish(std::chrono::seconds(20));
+    EXPECT_EQ(outcome.exitStatus, 0) << "import could not take " << path << ": " << outcome.err;
+    return outcome.exitStatus == 0;
 }
 
 std::string WindowsWindowTest::screenNow() const

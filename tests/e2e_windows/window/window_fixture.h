@@ -36,7 +36,8 @@ struct ShownWindow {
 
 // The Windows updater.exe with its window, on the Xvfb and in the wine prefix
 // that the tests' desktop fixture started (tests/ui_win32/test_desktop.sh,
-// its state in WINDOW_DESKTOP_STATE): the tests type and click through the X
+// its state in the folder WINDOW_DESKTOP_STATE, or that the variable of that
+// name gives): the tests type and click through the X
 // server as a user does (xdotool), and read the windows with window_probe.exe.
 // A test fails at once, saying why, when that desktop is not there.
 class WindowsWindowTest : public WindowsUpdaterTest {
@@ -73,6 +74,13 @@ public:
     // Moves the pointer to the middle of the control and clicks it.
     void click(const ShownControl& control) const;
 
+    // Saves the part of the screen that `area` covers as a PNG picture;
+    // returns whether it could.
+    bool savePicture(const std::string& path, const ShownControl& area) const;
+
+    // The wine prefix the programs run in (its drive C: is drive_c/).
+    const std::string& winePrefix() const { return prefix_; }
+
     // The X window id of the visible window of that caption, when there is one.
     std::optional<std::string> xWindow(const std::string& caption) const;
     // Runs xdotool on the desktop's display; its standard output, or nothing
@@ -104,6 +112,7 @@ private:
     void endProgramsOfTheFolder() const;
 
     std::string display_;
+    std::string prefix_;
     int updater_ = -1;
 };
 
