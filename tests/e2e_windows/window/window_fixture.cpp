@@ -250,8 +250,11 @@ void WindowsWindowTest::typeInto(const std::string& caption, const std::string& 
     ASSERT_TRUE(focused) << "no window \"" << caption << "\" with the focus to type " << keys << " into";
     const auto window = xWindow(caption);
     ASSERT_TRUE(window) << "no window \"" << caption << "\" to type " << keys << " into";
-    EXPECT_TRUE(xdotool({"windowfocus", "--sync", *window, "key", "--clearmodifiers", keys}))
-        << "xdotool could not type " << keys << " into \"" << caption << "\"";
+    std::vector<std::string> arguments{"windowfocus", "--sync", *window, "key", "--clearmodifiers"};
+    std::istringstream each(keys);
+    for (std::string key; each >> key;)
+        arguments.push_back(key);
+    EXPECT_TRUE(xdotool(arguments)) << "xdotool could not type " << keys << " into \"" << caption << "\"";
 }
 
 void WindowsWindowTest::click(const ShownControl& control) const

@@ -36,10 +36,10 @@ struct ShownWindow {
 
 // The Windows updater.exe with its window, on the Xvfb and in the wine prefix
 // that the tests' desktop fixture started (tests/ui_win32/test_desktop.sh,
-// its state in the folder WINDOW_DESKTOP_STATE, or that the variable of that
-// name gives): the tests type and click through the X
-// server as a user does (xdotool), and read the windows with window_probe.exe.
-// A test fails at once, saying why, when that desktop is not there.
+// its state in the folder WINDOW_DESKTOP_STATE, or the one that the variable
+// of that name gives): the tests type and click through the X server as a
+// user does (xdotool), and read the windows with window_probe.exe. A test
+// fails at once, saying why, when that desktop is not there.
 class WindowsWindowTest : public WindowsUpdaterTest {
 public:
     static constexpr const char* kCaption = "Aktualizacja oprogramowania 1.3.10";
@@ -69,7 +69,9 @@ public:
     bool waitUntilGone(const std::string& caption, std::chrono::milliseconds limit) const;
 
     // Waits until the visible window of that caption has the keyboard focus
-    // in one of its controls, gives it the X focus and types `keys` there (xdotool's names: "Return", "Escape", "alt+F4").
+    // in one of its controls, gives it the X focus and types `keys` there,
+    // one after another (xdotool's names, separated by blanks: "Return",
+    // "Escape", "alt+F4", "Tab Return").
     void typeInto(const std::string& caption, const std::string& keys) const;
     // Moves the pointer to the middle of the control and clicks it.
     void click(const ShownControl& control) const;

@@ -9,7 +9,9 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -105,8 +107,9 @@ protected:
 
 std::ostream& operator<<(std::ostream& out, const CloseCase& c) { return out << c.name; }
 
+// Tab moves the focus to Anuluj, where Enter presses it (not the default OK).
 const auto kCloseCases = ::testing::Values(CloseCase{"Esc", "Escape"}, CloseCase{"Anuluj", nullptr},
-                                           CloseCase{"AltF4", "alt+F4"});
+                                           CloseCase{"TabThenEnter", "Tab Return"}, CloseCase{"AltF4", "alt+F4"});
 const auto kCloseCaseName = [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); };
 
 TEST_P(WindowsWindowClose, BeforeOkEndsWithStatusOneAndChangesNothing)
@@ -208,6 +211,139 @@ TEST_F(WindowsWindow, AHeldFileBringsTheAccessPromptAndRetryCompletesOnceItIsRel
     EXPECT_EQ(outcome.exitStatus, 0) << outcome.err;
     expectUsualUpdateDone();
 }
+
+// Killed while a file is held in the middle of the apply: the window of the
+// next start says that the files were put back, and its update completes.
+TEST_F(WindowsWindow, AKillDuringTheApplyIsUndoneWhenTheWindowStartsAgain)
+{
+    makeProgramFolder();
+    prepareUsualUpdate();
+    const auto before = programFiles({"upd", "backup"});
+    // The help file is backed up after the client: the client is deleted
+    // already when the prompt for the help file comes.
+    auto holder = holdProgramFile("pomoc.txt", 120);
+
+    auto first = startWindow();
+    typeInto(kCaption, "Return");
+    const std::string prompt = "Uwaga: brak dostępu do pliku " + windowsPath(program_ + "/POMOC.TXT");
+    ASSERT_TRUE(waitForWindow(kBoxTitle, 30s, [&](const ShownWindow& box) { return box.withText(prompt); }));
+    ASSERT_TRUE(fs::exists(program_ + "/updater.journal")) << "the apply had not begun";
+    ASSERT_FALSE(fs::exists(program_ + "/klient.exe")) << "the client was not yet backed up and deleted";
+    first->sendSignal(SIGKILL);
+    first->finish(20s);
+    holder->sendSignal(SIGKILL);
+    holder->finish(20s);
+    ASSERT_TRUE(waitUntilGone(kCaption, 10s));
+
+    const auto process = startWindow();
+    const auto window = waitForWindow(kCaption, 5s);
+    ASSERT_TRUE(window);
+    EXPECT_THAT(window->withId(kProgressLine)->text, HasSubstr("Przywrócono pliki sprzed przerwanej aktualizacji"));
+    // Every file is back as it was; the underscore copies stay beside them.
+    const auto back = programFiles({"upd", "backup"});
+    for (const auto& [name, state] : before)
+        EXPECT_TRUE(back.count(name) == 1 && back.at(name) == state) << name << " is not back as it was";
+    typeInto(kCaption, "Return");
+    ASSERT_TRUE(waitForWindow(kBoxTitle, 30s, [](const ShownWindow& box) {
+        return box.withText("Aktualizacja zakończona") != nullptr;
+    }));
+    typeInto(kBoxTitle, "Return");
+    EXPECT_TRUE(waitForNotes(20s));
+    const ProcessOutcome outcome = finishWindow(*process);
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.err;
+    expectUsualUpdateDone();
+}
+
+// A staging file held by another program is a failure that leaves the
+// window open, its OK disabled, until the user closes it.
+TEST_F(WindowsWindow, AnErrorThatLeavesTheWindowOpenIsClosedByAnuluj)
+{
+    makeProgramFolder();
+    prepareUsualUpdate();
+    writeProgramFile("upd/info.dat", "stary");
+    const auto holder = holdProgramFile("upd/info.dat", 120);
+
+    const auto process = startWindow();
+    typeInto(kCaption, "Return");
+    const std::string file = windowsPath(program_ + "/upd/info.dat");
+    const auto box = waitForWindow("Błąd", 30s, [&](const ShownWindow& b) {
+        return std::any_of(b.items.begin(), b.items.end(),
+                           [&](const ShownControl& c) { return c.text.find(file) != std::string::npos; });
+    });
+    ASSERT_TRUE(box) << "no \"Błąd\" box naming " << file;
+    typeInto("Błąd", "Return");
+    ASSERT_TRUE(waitUntilGone("Błąd", 10s));
+
+    const auto open = waitForWindow(kCaption, 5s);
+    ASSERT_TRUE(open) << "the window closed";
+    EXPECT_FALSE(open->withId(kOk)->enabled);
+    EXPECT_TRUE(open->withId(kAnuluj)->enabled);
+    click(*open->withId(kAnuluj));
+    const ProcessOutcome outcome = finishWindow(*process, 10s);
+    EXPECT_EQ(outcome.exitStatus, 1);
+}
+
+// What refuses the start shows its box and no window: bad settings, and a
+// second updater in a folder where one runs already (which goes on).
+struct RefusalCase {
+    const char* name;
+    bool secondUpdater;  // else bad settings
+    const char* title;
+    std::function<std::string(const WindowsWindowTest&)> text;  // what the box's text begins with
+    int exitStatus;
+};
+
+std::ostream& operator<<(std::ostream& out, const RefusalCase& c) { return out << c.name; }
+
+class WindowsStartRefused : public WindowsWindowTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(WindowsStartRefused, ShowsItsBoxAndNoWindow)
+{
+    makeProgramFolder();
+    prepareUsualUpdate();
+    std::unique_ptr<UpdaterProcess> running;
+    if (GetParam().secondUpdater)
+        running = startWindow();
+    else
+        writeSettings("[connection]\nhost = 127.0.0.1\nport = abc\n");
+    const std::string text = GetParam().text(*this);
+
+    const auto refused = startUpdater({});
+    const auto box = waitForWindow(GetParam().title, 20s, [&](const ShownWindow& b) {
+        return std::any_of(b.items.begin(), b.items.end(),
+                           [&](const ShownControl& c) { return c.visible && c.text.rfind(text, 0) == 0; });
+    });
+    ASSERT_TRUE(box) << "no box \"" << text << "…\"";
+    if (!running) {
+        EXPECT_FALSE(xWindow(kCaption)) << "the window shows";
+    }
+    typeInto(GetParam().title, "Return");
+    const ProcessOutcome outcome = finish(*refused, 10s);
+    EXPECT_EQ(outcome.exitStatus, GetParam().exitStatus);
+
+    if (running) {
+        EXPECT_TRUE(xWindow(kCaption)) << "the first updater's window went";
+        typeInto(kCaption, "Escape");
+        EXPECT_EQ(finishWindow(*running, 10s).exitStatus, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, WindowsStartRefused,
+    ::testing::Values(
+        RefusalCase{"BadSettings", false, "Błąd",
+                    [](const WindowsWindowTest& t) {
+                        return WindowsWindowTest::windowsPath(t.program_ + "/updater.ini") +
+                               ":3: [connection] port: nieprawidłowa liczba \"abc\"";
+                    },
+                    2},
+        RefusalCase{"AnotherUpdaterRuns", true, WindowsWindowTest::kBoxTitle,
+                    [](const WindowsWindowTest& t) {
+                        return "Aktualizacja jest już uruchomiona w tym katalogu.\n" +
+                               WindowsWindowTest::windowsPath(t.program_);
+                    },
+                    1}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // A failure box keeps its text; its cause waits behind "Pokaż szczegóły…",
 // which a click opens.
