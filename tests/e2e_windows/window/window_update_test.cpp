@@ -212,6 +212,49 @@ TEST_F(WindowsWindow, AHeldFileBringsTheAccessPromptAndRetryCompletesOnceItIsRel
     expectUsualUpdateDone();
 }
 
+// Giving up at the access prompt of the second file, by its Anuluj, by Esc
+// or by its close command: the first file, already backed up and deleted,
+// is put back, "Aktualizacja nieudana" is shown, and the window closes.
+class WindowsGivingUp : public WindowsWindowTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(WindowsGivingUp, AtTheAccessPromptPutsTheFilesBack)
+{
+    makeProgramFolder();
+    prepareUsualUpdate();
+    const auto before = programFiles({"upd", "backup"});
+    auto holder = holdProgramFile("pomoc.txt", 120);
+
+    const auto process = startWindow();
+    typeInto(kCaption, "Return");
+    const std::string prompt = "Uwaga: brak dostępu do pliku " + windowsPath(program_ + "/POMOC.TXT");
+    const auto box = waitForWindow(kBoxTitle, 30s, [&](const ShownWindow& b) { return b.withText(prompt); });
+    ASSERT_TRUE(box) << "no access prompt";
+    ASSERT_FALSE(fs::exists(program_ + "/klient.exe")) << "the client was not yet backed up and deleted";
+    if (GetParam().key != nullptr) {
+        typeInto(kBoxTitle, GetParam().key);
+    } else {
+        ASSERT_NE(box->withText("Anuluj"), nullptr) << box->describe();
+        click(*box->withText("Anuluj"));
+    }
+    const auto failed = waitForWindow(kBoxTitle, 20s, [](const ShownWindow& b) {
+        return b.withText("Aktualizacja nieudana") != nullptr;
+    });
+    ASSERT_TRUE(failed) << "no \"Aktualizacja nieudana\"";
+    const auto back = programFiles({"upd", "backup"});
+    for (const auto& [name, state] : before)
+        EXPECT_TRUE(back.count(name) == 1 && back.at(name) == state) << name << " is not back as it was";
+    typeInto(kBoxTitle, "Return");
+    EXPECT_TRUE(waitUntilGone(kCaption, 10s)) << "the window stayed open";
+    const ProcessOutcome outcome = finishWindow(*process, 10s);
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_FALSE(fs::exists(program_ + "/updater.journal"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WindowsGivingUp,
+                         ::testing::Values(CloseCase{"Anuluj", nullptr}, CloseCase{"Esc", "Escape"},
+                                           CloseCase{"AltF4", "alt+F4"}),
+                         kCloseCaseName);
+
 // Killed while a file is held in the middle of the apply: the window of the
 // next start says that the files were put back, and its update completes.
 TEST_F(WindowsWindow, AKillDuringTheApplyIsUndoneWhenTheWindowStartsAgain)
