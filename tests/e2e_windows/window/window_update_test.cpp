@@ -36,8 +36,9 @@ class WindowsWindow : public WindowsWindowTest {};
 // and the updater ends without waiting for it.
 TEST_F(WindowsWindow, EnterUpdatesToTheCompletedBoxAndOpensTheNotesInNotepad)
 {
-    // A blank in the folder's name: the notes' path reaches Notepad whole.
-    makeProgramFolder("Program Klienta");
+    // A blank and Polish letters in the folder's name: the notes' path
+    // reaches Notepad whole.
+    makeProgramFolder("Program Klienta Łódź");
     prepareUsualUpdate();
 
     const auto process = startWindow();
@@ -166,6 +167,41 @@ TEST_P(WindowsWindowClose, DuringASlowDownloadEndsWithinTwoSecondsAndLosesNothin
     EXPECT_EQ(programFiles(), before);
     EXPECT_EQ(filesBelow("upd"), std::vector<std::string>{"info.dat"}) << "a partial archive was left";
     EXPECT_EQ(filesBelow("backup"), std::vector<std::string>{});
+}
+
+// A server that takes the connection and never greets, with a minute's
+// time-out: the window closes at once all the same.
+TEST_P(WindowsWindowClose, WhileConnectingToASilentServerEndsAtOnce)
+{
+    makeProgramFolder();
+    writeProgramClient({6, 1, 0, 25});
+    testing::FtpServerOptions silent;
+    silent.silent = true;
+    startServer(silent);
+    writeSettings("[connection]\nhost = 127.0.0.1\nport = " + std::to_string(server_->port()) +
+                  "\npassword = " + kPassword + "\ntimeout = 60\n");
+    const auto before = programFiles();
+
+    const auto process = startWindow();
+    typeInto(kCaption, "Return");
+    const auto connecting = waitForWindow(kCaption, 20s, [](const ShownWindow& window) {
+        return window.withId(kStatusLine)->text == "Nawiązuje połączenie";
+    });
+    ASSERT_TRUE(connecting) << "the connection attempt never showed";
+    const int updater = updaterPid();
+    ASSERT_GT(updater, 0) << "the updater's process was not found";
+    const auto closing = std::chrono::steady_clock::now();
+    close();
+    const bool ended = waitForExit(updater, 10s);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closing);
+    const ProcessOutcome outcome = finishWindow(*process, 10s);
+
+    EXPECT_TRUE(ended);
+    EXPECT_LT(took.count(), 2000) << "the updater ended " << took.count() << " ms after the close";
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_FALSE(xWindow(kBoxTitle)) << "a box came";
+    EXPECT_EQ(programFiles(), before);
+    EXPECT_EQ(filesBelow("upd"), std::vector<std::string>{}) << "the update run started";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, WindowsWindowClose, kCloseCases, kCloseCaseName);
