@@ -44,6 +44,7 @@ class WindowsWindowTest : public WindowsUpdaterTest {
 public:
     static constexpr const char* kCaption = "Aktualizacja oprogramowania 1.3.10";
     static constexpr const char* kBoxTitle = "Aktualizacja oprogramowania";
+    // wine's Notepad showing the release notes.
     static constexpr const char* kNotesCaption = "wersje.txt - Notepad";
     // The controls of the updater window (their identifiers).
     static constexpr int kBanner = 102, kStatusLine = 103, kProgressLine = 104, kTransferBar = 105;
@@ -101,8 +102,9 @@ public:
     int updaterPid() const;
     // Waits until the process has ended (a zombie of this test, or gone).
     static bool waitForExit(int pid, std::chrono::milliseconds limit);
-    // The command line of a wine process as Linux shows it: the program's
-    // Windows command line.
+    // The command line of a wine process as Linux shows it: the Windows
+    // command line of a program started by another Windows program (one
+    // started from Linux keeps the path it was started by).
     static std::string commandLine(int pid);
 
 private:
