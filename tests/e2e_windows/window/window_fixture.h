@@ -3,8 +3,11 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "windows_fixture.h"
 
@@ -33,6 +36,16 @@ struct ShownWindow {
     // Every visible text of the window, its caption first; for messages.
     std::string describe() const;
 };
+
+// A way of closing a window, or of answering a box as Cancel does: keys typed
+// into it, or (no keys) a click on its "Anuluj".
+struct CloseWay {
+    const char* name;
+    const char* keys;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const CloseWay& way) { return out << way.name; }
+inline std::string closeWayName(const ::testing::TestParamInfo<CloseWay>& info) { return info.param.name; }
 
 // The Windows updater.exe with its window, on the Xvfb and in the wine prefix
 // that the tests' desktop fixture started (tests/ui_win32/test_desktop.sh,

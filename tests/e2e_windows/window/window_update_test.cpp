@@ -1,9 +1,10 @@
 // updater.exe with its window, under wine on an Xvfb, driven by keys and
 // clicks as a user drives it, against the real test server: the window as
 // it shows, an update by Enter to "Aktualizacja zakończona" and the release
-// notes in Notepad, the ends before OK, Anuluj while a slow download runs,
-// a file held by another program answered by Retry, and a failure's cause
-// behind "Pokaż szczegóły…".
+// notes in Notepad, a file held by another program at the access prompt
+// (Retry, or giving up), the start after a kill during the apply, a failure
+// that leaves the window open, and a failure's cause behind "Pokaż
+// szczegóły…".
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,15 +12,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "throttled_release.h"
 #include "window_fixture.h"
 
 namespace updater::e2e {
@@ -84,127 +84,6 @@ TEST_F(WindowsWindow, EnterUpdatesToTheCompletedBoxAndOpensTheNotesInNotepad)
     expectUsualUpdateDone();
 }
 
-// Before OK, each way of closing the window ends the program with status 1,
-// shows no box and changes nothing.
-struct CloseCase {
-    const char* name;
-    const char* key;  // typed into the window; nothing: a click on Anuluj
-};
-
-class WindowsWindowClose : public WindowsWindowTest, public ::testing::WithParamInterface<CloseCase> {
-protected:
-    // Closes the window as the case says.
-    void close()
-    {
-        if (GetParam().key != nullptr) {
-            typeInto(kCaption, GetParam().key);
-            return;
-        }
-        const auto window = waitForWindow(kCaption, 5s);
-        ASSERT_TRUE(window);
-        click(*window->withId(kAnuluj));
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const CloseCase& c) { return out << c.name; }
-
-// Tab moves the focus to Anuluj, where Enter presses it (not the default OK).
-const auto kCloseCases = ::testing::Values(CloseCase{"Esc", "Escape"}, CloseCase{"Anuluj", nullptr},
-                                           CloseCase{"TabThenEnter", "Tab Return"}, CloseCase{"AltF4", "alt+F4"});
-const auto kCloseCaseName = [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); };
-
-TEST_P(WindowsWindowClose, BeforeOkEndsWithStatusOneAndChangesNothing)
-{
-    makeProgramFolder();
-    prepareUsualUpdate();
-    const auto before = programFiles({});
-
-    const auto process = startWindow();
-    close();
-    const ProcessOutcome outcome = finishWindow(*process, 10s);
-
-    EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_FALSE(xWindow(kBoxTitle)) << "a box came";
-    EXPECT_EQ(programFiles({}), before);
-    EXPECT_FALSE(fs::exists(program_ + "/upd")) << "the update run started";
-}
-
-// A download at 32 KiB/s that would take half a minute: the window closes
-// within two seconds, a partial archive is not left behind, and the program
-// folder's files are as they were.
-TEST_P(WindowsWindowClose, DuringASlowDownloadEndsWithinTwoSecondsAndLosesNothing)
-{
-    makeProgramFolder();
-    writeProgramClient({6, 1, 0, 25});
-    writeReleaseClient({6, 1, 0, 26});
-    const test::ThrottledBigFile big{1024 * 1024, 11, 32 * 1024};
-    big.writeOld(program_);
-    big.writeNew(release_);
-    startServer(big.serverOptions());
-    publishRelease();
-    writeSettingsForServer();
-    const auto before = programFiles();
-
-    const auto process = startWindow();
-    typeInto(kCaption, "Return");
-    const auto receiving = waitForWindow(kCaption, 20s, [](const ShownWindow& window) {
-        return window.withId(kProgressLine)->text == "Pobieram plik DUZY.BIN" &&
-               window.withId(kStatusLine)->text == "Otrzymuję odpowiedz" && window.withId(kTransferBar)->visible;
-    });
-    ASSERT_TRUE(receiving) << "the download never showed";
-    const int updater = updaterPid();
-    ASSERT_GT(updater, 0) << "the updater's process was not found";
-    const auto closing = std::chrono::steady_clock::now();
-    close();
-    const bool ended = waitForExit(updater, 10s);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closing);
-    const ProcessOutcome outcome = finishWindow(*process, 10s);
-
-    EXPECT_TRUE(ended);
-    EXPECT_LT(took.count(), 2000) << "the updater ended " << took.count() << " ms after the close";
-    EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_FALSE(xWindow(kBoxTitle)) << "a box came";
-    EXPECT_EQ(programFiles(), before);
-    EXPECT_EQ(filesBelow("upd"), std::vector<std::string>{"info.dat"}) << "a partial archive was left";
-    EXPECT_EQ(filesBelow("backup"), std::vector<std::string>{});
-}
-
-// A server that takes the connection and never greets, with a minute's
-// time-out: the window closes at once all the same.
-TEST_P(WindowsWindowClose, WhileConnectingToASilentServerEndsAtOnce)
-{
-    makeProgramFolder();
-    writeProgramClient({6, 1, 0, 25});
-    testing::FtpServerOptions silent;
-    silent.silent = true;
-    startServer(silent);
-    writeSettings("[connection]\nhost = 127.0.0.1\nport = " + std::to_string(server_->port()) +
-                  "\npassword = " + kPassword + "\ntimeout = 60\n");
-    const auto before = programFiles();
-
-    const auto process = startWindow();
-    typeInto(kCaption, "Return");
-    const auto connecting = waitForWindow(kCaption, 20s, [](const ShownWindow& window) {
-        return window.withId(kStatusLine)->text == "Nawiązuje połączenie";
-    });
-    ASSERT_TRUE(connecting) << "the connection attempt never showed";
-    const int updater = updaterPid();
-    ASSERT_GT(updater, 0) << "the updater's process was not found";
-    const auto closing = std::chrono::steady_clock::now();
-    close();
-    const bool ended = waitForExit(updater, 10s);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closing);
-    const ProcessOutcome outcome = finishWindow(*process, 10s);
-
-    EXPECT_TRUE(ended);
-    EXPECT_LT(took.count(), 2000) << "the updater ended " << took.count() << " ms after the close";
-    EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_FALSE(xWindow(kBoxTitle)) << "a box came";
-    EXPECT_EQ(programFiles(), before);
-    EXPECT_EQ(filesBelow("upd"), std::vector<std::string>{}) << "the update run started";
-}
-
-INSTANTIATE_TEST_SUITE_P(Ways, WindowsWindowClose, kCloseCases, kCloseCaseName);
 
 // The client is running and holds its file: the access prompt names it;
 // Retry while it is held asks again, and Retry once it has ended completes
@@ -251,7 +130,7 @@ TEST_F(WindowsWindow, AHeldFileBringsTheAccessPromptAndRetryCompletesOnceItIsRel
 // Giving up at the access prompt of the second file, by its Anuluj, by Esc
 // or by its close command: the first file, already backed up and deleted,
 // is put back, "Aktualizacja nieudana" is shown, and the window closes.
-class WindowsGivingUp : public WindowsWindowTest, public ::testing::WithParamInterface<CloseCase> {};
+class WindowsGivingUp : public WindowsWindowTest, public ::testing::WithParamInterface<CloseWay> {};
 
 TEST_P(WindowsGivingUp, AtTheAccessPromptPutsTheFilesBack)
 {
@@ -266,8 +145,8 @@ TEST_P(WindowsGivingUp, AtTheAccessPromptPutsTheFilesBack)
     const auto box = waitForWindow(kBoxTitle, 30s, [&](const ShownWindow& b) { return b.withText(prompt); });
     ASSERT_TRUE(box) << "no access prompt";
     ASSERT_FALSE(fs::exists(program_ + "/klient.exe")) << "the client was not yet backed up and deleted";
-    if (GetParam().key != nullptr) {
-        typeInto(kBoxTitle, GetParam().key);
+    if (GetParam().keys != nullptr) {
+        typeInto(kBoxTitle, GetParam().keys);
     } else {
         ASSERT_NE(box->withText("Anuluj"), nullptr) << box->describe();
         click(*box->withText("Anuluj"));
@@ -287,9 +166,9 @@ TEST_P(WindowsGivingUp, AtTheAccessPromptPutsTheFilesBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, WindowsGivingUp,
-                         ::testing::Values(CloseCase{"Anuluj", nullptr}, CloseCase{"Esc", "Escape"},
-                                           CloseCase{"AltF4", "alt+F4"}),
-                         kCloseCaseName);
+                         ::testing::Values(CloseWay{"Anuluj", nullptr}, CloseWay{"Esc", "Escape"},
+                                           CloseWay{"AltF4", "alt+F4"}),
+                         closeWayName);
 
 // Killed while a file is held in the middle of the apply: the window of the
 // next start says that the files were put back, and its update completes.
@@ -362,67 +241,6 @@ TEST_F(WindowsWindow, AnErrorThatLeavesTheWindowOpenIsClosedByAnuluj)
     EXPECT_EQ(outcome.exitStatus, 1);
 }
 
-// What refuses the start shows its box and no window: bad settings, and a
-// second updater in a folder where one runs already (which goes on).
-struct RefusalCase {
-    const char* name;
-    bool secondUpdater;  // else bad settings
-    const char* title;
-    std::function<std::string(const WindowsWindowTest&)> text;  // what the box's text begins with
-    int exitStatus;
-};
-
-std::ostream& operator<<(std::ostream& out, const RefusalCase& c) { return out << c.name; }
-
-class WindowsStartRefused : public WindowsWindowTest, public ::testing::WithParamInterface<RefusalCase> {};
-
-TEST_P(WindowsStartRefused, ShowsItsBoxAndNoWindow)
-{
-    makeProgramFolder();
-    prepareUsualUpdate();
-    std::unique_ptr<UpdaterProcess> running;
-    if (GetParam().secondUpdater)
-        running = startWindow();
-    else
-        writeSettings("[connection]\nhost = 127.0.0.1\nport = abc\n");
-    const std::string text = GetParam().text(*this);
-
-    const auto refused = startUpdater({});
-    const auto box = waitForWindow(GetParam().title, 20s, [&](const ShownWindow& b) {
-        return std::any_of(b.items.begin(), b.items.end(),
-                           [&](const ShownControl& c) { return c.visible && c.text.rfind(text, 0) == 0; });
-    });
-    ASSERT_TRUE(box) << "no box \"" << text << "…\"";
-    if (!running) {
-        EXPECT_FALSE(xWindow(kCaption)) << "the window shows";
-    }
-    typeInto(GetParam().title, "Return");
-    const ProcessOutcome outcome = finish(*refused, 10s);
-    EXPECT_EQ(outcome.exitStatus, GetParam().exitStatus);
-
-    if (running) {
-        EXPECT_TRUE(xWindow(kCaption)) << "the first updater's window went";
-        typeInto(kCaption, "Escape");
-        EXPECT_EQ(finishWindow(*running, 10s).exitStatus, 1);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Starts, WindowsStartRefused,
-    ::testing::Values(
-        RefusalCase{"BadSettings", false, "Błąd",
-                    [](const WindowsWindowTest& t) {
-                        return WindowsWindowTest::windowsPath(t.program_ + "/updater.ini") +
-                               ":3: [connection] port: nieprawidłowa liczba \"abc\"";
-                    },
-                    2},
-        RefusalCase{"AnotherUpdaterRuns", true, WindowsWindowTest::kBoxTitle,
-                    [](const WindowsWindowTest& t) {
-                        return "Aktualizacja jest już uruchomiona w tym katalogu.\n" +
-                               WindowsWindowTest::windowsPath(t.program_);
-                    },
-                    1}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // A failure box keeps its text; its cause waits behind "Pokaż szczegóły…",
 // which a click opens.
