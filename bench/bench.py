@@ -204,9 +204,13 @@ class Bench:
                                   text=True).stdout.strip()
         cat = ["cat", path]  # timed() sends standard output to /dev/null
         ours = [self.checksum_file, path]
-        got = subprocess.run(ours, check=True, capture_output=True, text=True).stdout.strip()
+        ran = subprocess.run(ours, check=True, capture_output=True, text=True)
+        got = ran.stdout.strip()
         if got != expected:
             sys.exit("bench: checksum_file says %s, mkrelease %s" % (got, expected))
+        # The widest kernel the processor has, unless UPDATER_CHECKSUM_KERNEL
+        # (passed on to checksum_file) names another.
+        kernel = ran.stderr.strip().replace("kernel: ", "") or "?"
         ratios, ours_times, cat_times = [], [], []
         for run in range(self.runs + 1):
             cat_time = self.timed(cat)[0]
@@ -216,9 +220,9 @@ class Bench:
             ratios.append(our_time / cat_time)
             ours_times.append(our_time)
             cat_times.append(cat_time)
-        self.detail("checksum %.3f s, cat %.3f s (medians of %d)" % (
-            statistics.median(ours_times), statistics.median(cat_times), self.runs))
-        return Figure("checksum of 1 GiB / cat", statistics.median(ratios), 1.0)
+        self.detail("checksum %.3f s, cat %.3f s (medians of %d), kernel %s" % (
+            statistics.median(ours_times), statistics.median(cat_times), self.runs, kernel))
+        return Figure("checksum of 1 GiB / cat (%s)" % kernel, statistics.median(ratios), 1.0)
 
     def whole_update(self, count, size, size_label, limit, signed=False):
         names = ["FILE%03d.DAT" % i for i in range(count)]

@@ -1,8 +1,13 @@
 // Prints the release checksum of one file the way the updater computes it
 // when it verifies an unpacked file: fileChecksum through the local file
 // system. The bench times it as a whole process, like `cat FILE`.
+//
+// UPDATER_CHECKSUM_KERNEL (portable, avx2, avx512) makes it use that kernel
+// instead of the widest the processor has, so each can be measured; the
+// kernel used is named on standard error.
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "file_checksum.h"
@@ -16,6 +21,15 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
+        if (const char* forced = std::getenv("UPDATER_CHECKSUM_KERNEL"); forced != nullptr && *forced != '\0') {
+            const auto kernel = updater::checksumKernelNamed(forced);
+            if (!kernel) {
+                std::fprintf(stderr, "checksum_file: no kernel named %s\n", forced);
+                return 2;
+            }
+            updater::useChecksumKernel(*kernel);
+        }
+        std::fprintf(stderr, "kernel: %s\n", updater::checksumKernelName(updater::checksumKernelInUse()));
         const updater::LocalFileSystem files;
         std::printf("%.0f\n", static_cast<double>(updater::fileChecksum(files, argv[1])));
         return 0;

@@ -1,7 +1,10 @@
 #include "file_checksum.h"
 
 #include <algorithm>
+#include <atomic>
+#include <initializer_list>
 #include <memory>
+#include <stdexcept>
 
 // x86-64 processors get kernels for their vector extensions, chosen at run
 // time, so the program still runs on any of them.
@@ -132,24 +135,38 @@ __attribute__((target("avx512bw"))) void addRowsAvx512(const unsigned char* data
 }
 #endif
 
-// The fastest kernel this processor runs (the processor and the system must
-// both support the instructions).
-RowKernel chooseRowKernel()
+RowKernel rowKernel(ChecksumKernel kernel)
 {
+    switch (kernel) {
 #ifdef UPDATER_CHECKSUM_X86
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512bw"))
-        return addRowsAvx512;
-    if (__builtin_cpu_supports("avx2"))
-        return addRowsAvx2;
+    case ChecksumKernel::Avx512: return addRowsAvx512;
+    case ChecksumKernel::Avx2: return addRowsAvx2;
+#else
+    case ChecksumKernel::Avx512:
+    case ChecksumKernel::Avx2:
 #endif
+    case ChecksumKernel::Portable: break;
+    }
     return addRowsPortable;
+}
+
+// The widest kernel this processor runs (the processor and the system must
+// both support the instructions).
+ChecksumKernel widestKernel()
+{
+    return availableChecksumKernels().back();
+}
+
+// The kernel in use, chosen once unless a test or a benchmark chooses.
+std::atomic<ChecksumKernel>& kernelInUse()
+{
+    static std::atomic<ChecksumKernel> kernel{widestKernel()};
+    return kernel;
 }
 
 void addRows(const unsigned char* data, std::size_t rows, std::uint64_t* totals)
 {
-    static const RowKernel kernel = chooseRowKernel();
-    kernel(data, rows, totals);
+    rowKernel(kernelInUse().load(std::memory_order_relaxed))(data, rows, totals);
 }
 
 // The read buffer of streamChecksum. The system copies file data into a
@@ -160,6 +177,50 @@ struct alignas(4096) ReadBlock {
 };
 
 }  // namespace
+
+const char* checksumKernelName(ChecksumKernel kernel)
+{
+    switch (kernel) {
+    case ChecksumKernel::Portable: return "portable";
+    case ChecksumKernel::Avx2: return "avx2";
+    case ChecksumKernel::Avx512: return "avx512";
+    }
+    return "portable";
+}
+
+std::optional<ChecksumKernel> checksumKernelNamed(std::string_view name)
+{
+    for (const ChecksumKernel kernel : {ChecksumKernel::Portable, ChecksumKernel::Avx2, ChecksumKernel::Avx512})
+        if (name == checksumKernelName(kernel))
+            return kernel;
+    return std::nullopt;
+}
+
+std::vector<ChecksumKernel> availableChecksumKernels()
+{
+    std::vector<ChecksumKernel> kernels{ChecksumKernel::Portable};
+#ifdef UPDATER_CHECKSUM_X86
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        kernels.push_back(ChecksumKernel::Avx2);
+    if (__builtin_cpu_supports("avx512bw"))
+        kernels.push_back(ChecksumKernel::Avx512);
+#endif
+    return kernels;
+}
+
+ChecksumKernel checksumKernelInUse()
+{
+    return kernelInUse().load();
+}
+
+void useChecksumKernel(ChecksumKernel kernel)
+{
+    const auto available = availableChecksumKernels();
+    if (std::find(available.begin(), available.end(), kernel) == available.end())
+        throw std::invalid_argument(std::string("this processor has no ") + checksumKernelName(kernel));
+    kernelInUse().store(kernel);
+}
 
 ChecksumAccumulator::ChecksumAccumulator()
 {

@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "file_facts.h"
 #include "input_stream.h"
@@ -22,6 +25,29 @@ private:
     std::uint64_t totals_[100];  // bytes summed per position since the start
     std::size_t position_ = 0;   // position of the next byte (offset mod 100)
 };
+
+// The ways the checksum can sum rows of bytes, from the plainest to the
+// widest; each gives the same result, and each but the first needs the
+// processor's vector instructions of its name.
+enum class ChecksumKernel { Portable, Avx2, Avx512 };
+
+// "portable", "avx2", "avx512".
+const char* checksumKernelName(ChecksumKernel kernel);
+
+// The kernel of that name; nothing for an unknown name.
+std::optional<ChecksumKernel> checksumKernelNamed(std::string_view name);
+
+// The kernels this processor (and its system) runs, the plainest first.
+std::vector<ChecksumKernel> availableChecksumKernels();
+
+// The kernel every checksum uses: the widest available unless
+// useChecksumKernel chose another.
+ChecksumKernel checksumKernelInUse();
+
+// Makes every later checksum use `kernel`, so that tests and benchmarks can
+// measure each one; the program itself never calls it. Throws
+// std::invalid_argument for a kernel this processor lacks.
+void useChecksumKernel(ChecksumKernel kernel);
 
 // Checksum of everything the stream yields.
 float streamChecksum(InputStream& stream);

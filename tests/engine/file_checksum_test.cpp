@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
+#include <stdexcept>
+#include <vector>
 
 #include "file_checksum.h"
 #include "memory_stream.h"
@@ -96,6 +100,52 @@ TEST(Checksum, BytesOfAllValuesOverManyRowsStayExact)
     for (int i = 0; i < 2'000'000; ++i)
         data += static_cast<char>(255 - i % 7);
     EXPECT_EQ(checksumOf(data), referenceChecksum(data));
+}
+
+// Every kernel this processor has gives what the plain loop gives, over
+// sizes that end anywhere in a row and in a batch. UPDATER_CHECKSUM_KERNEL
+// names one kernel to test alone (as the benchmark measures one).
+TEST(Checksum, EveryKernelOfThisProcessorAgreesWithTheReference)
+{
+    std::vector<ChecksumKernel> kernels = availableChecksumKernels();
+    if (const char* forced = std::getenv("UPDATER_CHECKSUM_KERNEL"); forced != nullptr && *forced != '\0') {
+        const auto kernel = checksumKernelNamed(forced);
+        ASSERT_TRUE(kernel.has_value()) << "no kernel named " << forced;
+        kernels = {*kernel};
+    }
+    const ChecksumKernel widest = checksumKernelInUse();
+    std::mt19937 random(99);
+    std::vector<std::string> inputs;
+    for (const std::size_t size : {0u, 17u, 100u, 257u * 100u - 1, 257u * 100u + 99, 1'000'003u}) {
+        std::string data(size, '\0');
+        for (auto& c : data)
+            c = static_cast<char>(random());
+        inputs.push_back(std::move(data));
+    }
+    inputs.push_back(std::string(3 * 257 * 100 + 50, '\xff'));  // every counter at its largest
+    for (const ChecksumKernel kernel : kernels) {
+        SCOPED_TRACE(checksumKernelName(kernel));
+        useChecksumKernel(kernel);
+        EXPECT_EQ(checksumKernelInUse(), kernel);
+        for (const std::string& data : inputs)
+            for (const std::size_t maxRead : {std::size_t{99}, std::size_t{4096}, std::string::npos})
+                EXPECT_EQ(checksumOf(data, maxRead), referenceChecksum(data))
+                    << data.size() << " bytes, reads of " << maxRead;
+    }
+    useChecksumKernel(widest);
+}
+
+TEST(Checksum, AKernelThisProcessorLacksIsRefused)
+{
+    EXPECT_EQ(availableChecksumKernels().front(), ChecksumKernel::Portable) << "the plain loop runs anywhere";
+    for (const ChecksumKernel kernel : {ChecksumKernel::Portable, ChecksumKernel::Avx2, ChecksumKernel::Avx512}) {
+        EXPECT_EQ(checksumKernelNamed(checksumKernelName(kernel)), kernel);
+        const auto available = availableChecksumKernels();
+        if (std::find(available.begin(), available.end(), kernel) == available.end()) {
+            EXPECT_THROW(useChecksumKernel(kernel), std::invalid_argument) << checksumKernelName(kernel);
+        }
+    }
+    EXPECT_FALSE(checksumKernelNamed("sse9").has_value());
 }
 
 }  // namespace
