@@ -44,11 +44,7 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 # 12's wine 8.0 has no wine64 command on the PATH; its 64-bit loader is used
 # directly when it is there, which also spares the warning about a missing
 # 32-bit wine.
-if(EXISTS /usr/lib/wine/wine64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
-else()
-  find_program(UPDATER_WINE wine)
-  if(UPDATER_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${UPDATER_WINE})
-  endif()
+if(EXISTS /usr/lib/wine/wine64 OR EXISTS /usr/bin/wine)
+  # Through a wrapper that tries again a start that wine itself failed.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run)
 endif()
