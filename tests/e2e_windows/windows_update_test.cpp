@@ -140,11 +140,18 @@ TEST_F(HeldFile, TheAccessPromptIsAnsweredByRetryUntilTheProgramEnds)
 {
     makeProgramFolder();
     prepareUsualUpdate();
-    auto holder = holdProgramFile("klient.exe", 4);
+    // The client ends only once the prompt has come: a fixed holding time
+    // could run out before a slow start reaches the apply.
+    auto holder = holdProgramFile("klient.exe", 120);
 
-    const auto process = startUpdater({"--unattended", "--retries", "10"});
-    const ProcessOutcome outcome = finish(*process, std::chrono::seconds(60));
+    const auto process = startUpdater({"--unattended", "--retries", "30"});
+    const bool prompted = process->waitFor(
+        [](const std::string& out, const std::string&) { return out.find("Uwaga: brak dostępu do pliku") != std::string::npos; },
+        std::chrono::seconds(60));
+    holder->sendSignal(SIGKILL);
     holder->finish(std::chrono::seconds(20));
+    const ProcessOutcome outcome = finish(*process, std::chrono::seconds(60));
+    ASSERT_TRUE(prompted) << "no access prompt came:\n" << outcome.out << outcome.err;
 
     EXPECT_EQ(outcome.exitStatus, 0) << outcome.out << outcome.err;
     auto boxes = lines(outcome.out);
