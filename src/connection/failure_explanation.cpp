@@ -10,6 +10,12 @@ std::string serverReply(const FailureFacts& facts)
     return " Odpowiedź serwera: " + std::to_string(facts.replyCode) + " " + facts.replyText;
 }
 
+std::string httpReply(const FailureFacts& facts)
+{
+    return " Odpowiedź serwera: HTTP " + std::to_string(facts.replyCode) +
+           (facts.replyText.empty() ? std::string() : " " + facts.replyText);
+}
+
 std::string libraryText(const FailureFacts& facts)
 {
     return facts.curlText.empty() ? std::string(curl_easy_strerror(facts.result)) : facts.curlText;
@@ -18,6 +24,21 @@ std::string libraryText(const FailureFacts& facts)
 std::string address(const FailureContext& context)
 {
     return context.host + ":" + std::to_string(context.port);
+}
+
+// An HTTP error status, by what the user can do about it.
+std::string explainHttpStatus(const FailureFacts& facts, const FailureContext& context)
+{
+    const int status = facts.replyCode;
+    if (status == 401 || status == 403)
+        return "Serwer odrzucił logowanie (" + std::to_string(status) +
+               "). Sprawdź użytkownika i hasło w updater.ini." + httpReply(facts);
+    if (status == 404 || status == 410)
+        return "Na serwerze nie ma " + context.remotePath + "." + httpReply(facts);
+    if (status >= 500)
+        return "Błąd serwera przy pobieraniu " + context.remotePath +
+               ": serwer nie może teraz obsłużyć żądania. Spróbuj później." + httpReply(facts);
+    return "Serwer odmówił pobrania " + context.remotePath + "." + httpReply(facts);
 }
 
 }  // namespace
@@ -30,6 +51,15 @@ std::string explainFailure(const FailureFacts& facts, const FailureContext& cont
         return facts.localError;
 
     switch (facts.result) {
+    case CURLE_HTTP_RETURNED_ERROR:
+        return explainHttpStatus(facts, context);
+    case CURLE_TOO_MANY_REDIRECTS:
+        return "Serwer przekierowuje pobieranie " + context.remotePath + " zbyt wiele razy. " + libraryText(facts);
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        if (context.scheme == Scheme::Https)
+            return "Serwer przekierowuje pobieranie " + context.remotePath +
+                   " poza HTTPS; aktualizator pobiera tylko szyfrowanym połączeniem. " + libraryText(facts);
+        break;
     case CURLE_LOGIN_DENIED:
         return "Serwer odrzucił logowanie" +
                (facts.replyCode != 0 ? " (" + std::to_string(facts.replyCode) + ")" : std::string()) +

@@ -14,6 +14,7 @@ struct FailureContext {
     TlsMode tls = TlsMode::Try;
     int timeoutSeconds = 60;
     std::string remotePath;  // the folder listed or the file fetched ("qv_1/info.dat")
+    Scheme scheme = Scheme::Ftp;
 };
 
 // The cause of a failed command as the user reads it: one or two Polish

@@ -49,6 +49,11 @@ FailureReport describeFailure(const FailureFacts& facts)
     }
     if (isReplyFailure(facts.result) && errorReply)
         return {facts.replyCode, facts.replyText};
+    // An HTTP error status (over HTTP/2 without a reason phrase: curl's text).
+    if (facts.result == CURLE_HTTP_RETURNED_ERROR && errorReply)
+        return {facts.replyCode, !facts.replyText.empty() ? facts.replyText
+                                 : !facts.curlText.empty() ? facts.curlText
+                                                           : std::string(curl_easy_strerror(facts.result))};
     return {static_cast<int>(facts.result),
             facts.curlText.empty() ? std::string(curl_easy_strerror(facts.result)) : facts.curlText};
 }

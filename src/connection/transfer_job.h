@@ -18,8 +18,10 @@ class SharedDownload;
 // needs, copied, so that the two threads share nothing but the partial file.
 struct TransferJob {
     unsigned serial = 0;           // tells this command's reports from older ones
-    std::string url;               // ftp://host:port/encoded-path
+    std::string url;               // ftp:// or https://host:port/encoded-path
+    Scheme scheme = Scheme::Ftp;
     bool listing = false;          // DIR: the data is the listing, kept as text
+    bool headOnly = false;         // HTTPS probe: the headers alone, no data
     std::string user;
     std::string password;
     TlsMode tls = TlsMode::Try;
@@ -33,7 +35,7 @@ struct TransferJob {
 // How a command ended on the worker: curl's result and what stands behind it.
 struct TransferOutcome {
     CURLcode result = CURLE_OK;
-    int replyCode = 0;             // the server's last complete reply (0: none)
+    int replyCode = 0;             // the server's last complete reply, or HTTP status (0: none)
     std::string replyText;
     std::string curlText;          // curl's error buffer
     std::string localError;        // why the data was refused or not written

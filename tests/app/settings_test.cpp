@@ -241,6 +241,74 @@ INSTANTIATE_TEST_SUITE_P(
                 {"UPDATER_PUBLIC_KEYS", "znak sterujący"}}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
+struct SchemeCase {
+    const char* name;
+    const char* file;  // below "[connection]\nhost = h\n"
+    Environment environment;
+    Scheme scheme;
+    int port;
+    const char* path;
+    const char* user;
+};
+
+std::ostream& operator<<(std::ostream& out, const SchemeCase& c)
+{
+    return out << c.name;
+}
+
+class SchemeSettings : public SettingsTest, public ::testing::WithParamInterface<SchemeCase> {};
+
+// The scheme decides the port and the account unless they are given.
+TEST_P(SchemeSettings, TakeTheSchemesDefaultsUnlessGiven)
+{
+    const SchemeCase& c = GetParam();
+    write(std::string("[connection]\nhost = h\n") + c.file);
+    const ConnectionSettings settings = loadSettings(ini_, c.environment).connection;
+    EXPECT_EQ(settings.scheme, c.scheme);
+    EXPECT_EQ(settings.port, c.port);
+    EXPECT_EQ(settings.path, c.path);
+    EXPECT_EQ(settings.user, c.user);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SchemeSettings,
+    ::testing::Values(
+        SchemeCase{"FtpByDefault", "", {}, Scheme::Ftp, 21, "/", "Skarvel"},
+        SchemeCase{"HttpsOnItsPortWithoutAccount", "scheme = https\n", {}, Scheme::Https, 443, "/", ""},
+        SchemeCase{"HttpsWithPortAndAccount", "scheme = https\nport = 8443\nuser = Jan\npassword = x\n", {},
+                   Scheme::Https, 8443, "/", "Jan"},
+        SchemeCase{"HttpsFromTheEnvironment", "port = 2121\n", {{"UPDATER_SCHEME", "https"}}, Scheme::Https, 2121,
+                   "/", ""},
+        SchemeCase{"TheEnvironmentTurnsHttpsBackToFtp", "scheme = https\n", {{"UPDATER_SCHEME", "ftp"}},
+                   Scheme::Ftp, 21, "/", "Skarvel"},
+        SchemeCase{"PathWithoutSlashes", "scheme = https\npath = pub/aktualizacje\n", {}, Scheme::Https, 443,
+                   "/pub/aktualizacje/", ""},
+        SchemeCase{"PathWithBothSlashes", "scheme = https\npath = /pub/aktualizacje/\n", {}, Scheme::Https, 443,
+                   "/pub/aktualizacje/", ""},
+        SchemeCase{"PathWithBlanksAndPolishLetters", "scheme = https\npath = /wydania klienta/źródło\n", {},
+                   Scheme::Https, 443, "/wydania klienta/źródło/", ""},
+        SchemeCase{"RootPath", "scheme = https\npath = /\n", {}, Scheme::Https, 443, "/", ""},
+        SchemeCase{"PathFromTheEnvironment", "scheme = https\npath = /a\n", {{"UPDATER_PATH", "b/c/"}},
+                   Scheme::Https, 443, "/b/c/", ""},
+        SchemeCase{"PathForFtpToo", "path = pub\n", {}, Scheme::Ftp, 21, "/pub/", "Skarvel"}),
+    [](const ::testing::TestParamInfo<SchemeCase>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    HttpsSettings, BadSettings,
+    ::testing::Values(
+        BadCase{"UnknownScheme", "host = h\nscheme = http\n", {}, {"@:4", "scheme", "\"http\"", "ftp, https"}},
+        BadCase{"EnvironmentSchemeUnknown", "host = h\n", {{"UPDATER_SCHEME", "sftp"}}, {"UPDATER_SCHEME", "sftp"}},
+        BadCase{"HttpsWithoutTls", "host = h\nscheme = https\ntls = off\n", {}, {"@:5", "tls = off", "https"}},
+        BadCase{"HttpsPasswordWithoutUser", "host = h\nscheme = https\n", {}, {"@", "password", "user"}},
+        BadCase{"PathWithQuery", "host = h\npath = /a?b\n", {}, {"@:4", "path", "?"}},
+        BadCase{"PathWithPercent", "host = h\npath = /a%20b\n", {}, {"@:4", "path", "%"}},
+        BadCase{"PathWithBackslash", "host = h\npath = a\\b\n", {}, {"@:4", "path"}},
+        BadCase{"PathGoingUp", "host = h\npath = /a/../b\n", {}, {"@:4", "path", ".."}},
+        BadCase{"PathWithEmptyComponent", "host = h\npath = /a//b\n", {}, {"@:4", "path"}},
+        BadCase{"EnvironmentPathWithControlCharacter", "host = h\n", {{"UPDATER_PATH", "/a\tb"}},
+                {"UPDATER_PATH", "znak sterujący"}}),
+    [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
 TEST_F(SettingsTest, KeyOutsideASectionIsNamed)
 {
     write("host = h\n");

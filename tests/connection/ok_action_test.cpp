@@ -57,6 +57,16 @@ TEST_F(OkActionTest, RunsItsStepsInOrder)
                                   "wait", "progress Gotowy do pobrania plików.", "update run"));
 }
 
+TEST_F(OkActionTest, HandsTheSchemeAndTheServersFolderToTheControlBeforeTheProbe)
+{
+    ConnectionSettings settings = someSettings();
+    settings.scheme = Scheme::Https;
+    settings.path = "/pub/aktualizacje/";
+    OkAction(window_, window_, wait_, control_, control_, settings, cause_, [] {}).run();
+    EXPECT_EQ(control_.scheme_, Scheme::Https);
+    EXPECT_EQ(control_.remoteFolder_, "/pub/aktualizacje/");
+}
+
 enum class FailAt { Execute, Wait, UpdateRun };
 
 struct FailureCase {
