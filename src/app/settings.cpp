@@ -14,6 +14,7 @@
 #include "run_paths.h"
 #include "name_rules.h"
 #include "settings_file.h"
+#include "system_proxy.h"
 
 extern char** environ;
 
@@ -128,6 +129,19 @@ std::string readPath(const Origin& origin, const std::string& value)
     return path;
 }
 
+// The proxy's text is outside input that may hold a password: messages say
+// what is wrong without it.
+ProxySetting readProxy(const Origin& origin, const std::string& value, bool assumeHttp = false)
+{
+    try {
+        ProxySetting proxy = parseProxy(value, assumeHttp);
+        proxy.origin = origin.where;
+        return proxy;
+    } catch (const ProxySyntaxError& error) {
+        fail(origin, std::string("nieprawidłowy serwer pośredniczący: ") + error.what());
+    }
+}
+
 std::string readViewer(const Origin& origin, const std::string& value)
 {
     if (value.empty())
@@ -182,6 +196,7 @@ std::vector<PublicKey> readPublicKeys(const Origin& origin, const std::string& v
 struct Given {
     bool port = false;
     bool user = false;
+    bool proxy = false;
     std::string tls;  // the origin of tls = off, for the refusal with https
 };
 
@@ -207,6 +222,8 @@ bool applyConnectionKey(ConnectionSettings& settings, Given& given, const std::s
         settings.caFile = readCaFile(origin, value);
     else if (key == "timeout")
         settings.timeoutSeconds = readNumber(origin, value, 1, 86400);
+    else if (key == "proxy")
+        settings.proxy = readProxy(origin, value), given.proxy = true;
     else
         return false;
     return true;
@@ -267,7 +284,7 @@ struct Override {
 constexpr Override kOverrides[] = {
     {kEnvScheme, "scheme"}, {kEnvHost, "host"}, {kEnvPort, "port"},     {kEnvPath, "path"},
     {kEnvUser, "user"},     {kEnvPassword, "password"}, {kEnvTls, "tls"}, {kEnvCaFile, "cafile"},
-    {kEnvTimeout, "timeout"},
+    {kEnvTimeout, "timeout"}, {kEnvProxy, "proxy"},
 };
 
 }  // namespace
@@ -292,7 +309,7 @@ Settings loadSettings(const std::string& iniPath, const std::map<std::string, st
             if (entry.section == "connection") {
                 if (!applyConnectionKey(settings.connection, given, entry.key, entry.value, origin))
                     fail(origin, "nieznany klucz (dozwolone: scheme, host, port, path, user, password, tls, cafile, "
-                                 "timeout)");
+                                 "timeout, proxy)");
             } else if (entry.section == "run") {
                 if (entry.key != "notes_viewer")
                     fail(origin, "nieznany klucz (dozwolone: notes_viewer)");
@@ -321,6 +338,12 @@ Settings loadSettings(const std::string& iniPath, const std::map<std::string, st
         throw SettingsError(shown + ": [connection] host: brak wymaganej nazwy serwera (ustaw host albo " +
                             kEnvHost + ")");
     applySchemeDefaults(settings.connection, given, shown);
+    if (!given.proxy) {
+        ConnectionSettings& c = settings.connection;
+        const char* scheme = c.scheme == Scheme::Https ? "https" : "ftp";
+        if (const auto named = systemProxy(scheme, c.host, environment))
+            c.proxy = readProxy(Origin{named->origin, ""}, named->text, true);
+    }
     return settings;
 }
 

@@ -22,7 +22,8 @@ struct Settings {
 };
 
 // Settings that cannot be used. The message names the file (or the
-// environment variable) and the key, never the password's value.
+// environment variable) and the key, never the password's value nor the
+// proxy's credentials.
 class SettingsError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -38,6 +39,7 @@ inline constexpr const char* kEnvPassword = "UPDATER_PASSWORD";
 inline constexpr const char* kEnvTls = "UPDATER_TLS";
 inline constexpr const char* kEnvCaFile = "UPDATER_CAFILE";
 inline constexpr const char* kEnvTimeout = "UPDATER_TIMEOUT";
+inline constexpr const char* kEnvProxy = "UPDATER_PROXY";
 // The environment variable that overrides [security] public_keys.
 inline constexpr const char* kEnvPublicKeys = "UPDATER_PUBLIC_KEYS";
 
@@ -49,7 +51,10 @@ inline constexpr const char* kEnvPublicKeys = "UPDATER_PUBLIC_KEYS";
 //                password (""), tls (off|try|require, try; ftp only: https
 //                refuses off), cafile (a readable file; a relative path is
 //                taken from the folder of the settings file), timeout
-//                (seconds, 1-86400, 60)
+//                (seconds, 1-86400, 60), proxy (none, or http:// or
+//                socks5h:// with an optional "user:password@" and
+//                host:port; unset: the proxy the system names for the
+//                scheme and host, see systemProxy)
 //   [run]        notes_viewer (none: the updater's own window)
 //   [security]   public_keys (base64 Ed25519 public keys, separated by commas,
 //                blanks around each allowed; empty: none)

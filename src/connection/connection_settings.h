@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "proxy_setting.h"
+
 namespace updater {
 
 // How the FTP connection is protected (explicit FTPS, AUTH TLS).
@@ -29,6 +31,7 @@ struct ConnectionSettings {
     TlsMode tls = TlsMode::Try;   // FTP only: HTTPS is always encrypted
     std::string caFile;           // empty: the system's trusted certificates
     int timeoutSeconds = 60;      // time without progress before a command fails
+    ProxySetting proxy;           // none unless set, or named by the system
 };
 
 }  // namespace updater

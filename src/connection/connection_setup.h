@@ -26,6 +26,9 @@ public:
     // begins and ends with "/"). Remote paths are taken below it.
     virtual void setRemoteFolder(const std::string& path) = 0;
     virtual void setTlsMode(TlsMode mode) = 0;
+    // The proxy every connection goes through (none: straight to the
+    // server). Its password is never shown or logged.
+    virtual void setProxy(const ProxySetting& proxy) = 0;
     // A file of trusted certificates in PEM form; empty for the system's.
     virtual void setCaFile(const std::string& path) = 0;
 };

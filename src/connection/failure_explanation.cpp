@@ -41,6 +41,28 @@ std::string explainHttpStatus(const FailureFacts& facts, const FailureContext& c
     return "Serwer odmówił pobrania " + context.remotePath + "." + httpReply(facts);
 }
 
+// A failure of the proxy itself; "" when the proxy is not the cause.
+std::string explainProxyFailure(const FailureFacts& facts, const FailureContext& context)
+{
+    const std::string proxy = "Serwer pośredniczący " + context.proxy;
+    if (facts.proxyCode == 407)
+        return proxy + " odrzucił logowanie (407). Sprawdź użytkownika i hasło w ustawieniu proxy.";
+    if (refusedByProxy(facts))
+        return proxy + " odmówił połączenia z " + address(context) +
+               (facts.proxyCode != 0 ? " (" + std::to_string(facts.proxyCode) + ")" : std::string()) + ". " +
+               libraryText(facts);
+    switch (facts.result) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return "Nie znaleziono serwera pośredniczącego " + context.proxy +
+               ": nie ma takiej nazwy. Sprawdź ustawienie proxy.";
+    case CURLE_COULDNT_CONNECT:
+        return "Nie można połączyć z serwerem pośredniczącym " + context.proxy +
+               ": połączenie odrzucone lub niemożliwe. Sprawdź ustawienie proxy. (" + libraryText(facts) + ")";
+    default:
+        return {};
+    }
+}
+
 }  // namespace
 
 std::string explainFailure(const FailureFacts& facts, const FailureContext& context)
@@ -49,6 +71,10 @@ std::string explainFailure(const FailureFacts& facts, const FailureContext& cont
     // says it all already.
     if (!facts.localError.empty())
         return facts.localError;
+    if (!context.proxy.empty()) {
+        if (std::string cause = explainProxyFailure(facts, context); !cause.empty())
+            return cause;
+    }
 
     switch (facts.result) {
     case CURLE_HTTP_RETURNED_ERROR:

@@ -157,6 +157,16 @@ void FtpTransferControl::setRemoteFolder(const std::string& path)
     remoteFolder_ = path.empty() ? "/" : path;
 }
 
+void FtpTransferControl::setProxy(const ProxySetting& proxy)
+{
+    proxy_ = proxy;
+}
+
+std::string FtpTransferControl::withoutSecrets(const std::string& text) const
+{
+    return withoutSecret(withoutSecret(text, password_), proxy_.password);
+}
+
 void FtpTransferControl::setProgramFolder(const std::string& path)
 {
     programFolder_ = path;
@@ -388,6 +398,7 @@ TransferJob FtpTransferControl::makeJob(unsigned serial, const std::string& url,
     job.url = url;
     job.listing = listing;
     job.scheme = scheme_;
+    job.proxy = proxy_;
     job.user = user_;
     job.password = password_;
     job.tls = tls_;
@@ -424,11 +435,15 @@ void FtpTransferControl::failTransfer(const TransferOutcome& outcome)
     facts.curlText = outcome.curlText;
     facts.localError = outcome.localError;
     facts.connected = outcome.connected;
-    unreachable_ = connecting_ && isUnreachable(outcome.result, outcome.connected);
+    facts.proxyCode = outcome.proxyCode;
+    // A proxy that refuses to carry the connection leaves the server as
+    // unreached as one that does not answer.
+    unreachable_ = connecting_ && (isUnreachable(outcome.result, outcome.connected) || refusedByProxy(facts));
     endedOverLimit_ = outcome.overLimit;
     const FailureReport report = describeFailure(facts);
-    failureCause_ = withoutSecret(
-        explainFailure(facts, FailureContext{host_, port_, tls_, timeoutSeconds_, remotePath_, scheme_}), password_);
+    failureCause_ = withoutSecrets(explainFailure(
+        facts, FailureContext{host_, port_, tls_, timeoutSeconds_, remotePath_, scheme_,
+                              proxy_.used() ? shownProxy(proxy_) : std::string()}));
     if (outcome.result == CURLE_OPERATION_TIMEDOUT && outcome.connected && outcome.localError.empty())
         silence_ = Silence{report.code, report.info, failureCause_};
     finishFailed(report.code, report.info);
@@ -440,7 +455,7 @@ void FtpTransferControl::finishFailed(int code, const std::string& info)
     listing_.clear();
     listingRead_ = 0;
     responseCode_ = code;
-    responseInfo_ = withoutSecret(info, password_);
+    responseInfo_ = withoutSecrets(info);
     if (failureCause_.empty())
         failureCause_ = responseInfo_;
     if (unreachable_ && !newConnection_)

@@ -67,6 +67,7 @@ public:
     void setCaFile(const std::string& path) override;
     void setScheme(Scheme scheme) override;
     void setRemoteFolder(const std::string& path) override;
+    void setProxy(const ProxySetting& proxy) override;
 
     // The real program folder: a GET's local path whose start equals it
     // without regard to case is stored under the folder as spelt on disk.
@@ -182,6 +183,8 @@ private:
     void finishWell(unsigned serial);
     void failTransfer(const TransferOutcome& outcome);
     void finishFailed(int code, const std::string& info);
+    // The text without the password or the proxy's password.
+    std::string withoutSecrets(const std::string& text) const;
     void endCommand();
     void dropDownload();
     // Runs `step` on this thread through the loop, unless the control is
@@ -196,6 +199,7 @@ private:
     TlsMode tls_ = TlsMode::Try;
     Scheme scheme_ = Scheme::Ftp;
     std::string remoteFolder_ = "/";
+    ProxySetting proxy_;
     std::string caFile_;
     int timeoutSeconds_ = 60;
     std::string programFolder_;

@@ -25,6 +25,7 @@ struct TransferJob {
     std::string user;
     std::string password;
     TlsMode tls = TlsMode::Try;
+    ProxySetting proxy;            // none: straight to the server
     std::string caInfo;            // empty: none
     std::string caPath;            // empty: none
     int timeoutSeconds = 60;
@@ -40,6 +41,7 @@ struct TransferOutcome {
     std::string curlText;          // curl's error buffer
     std::string localError;        // why the data was refused or not written
     bool connected = false;        // a TCP connection to the server was made
+    int proxyCode = 0;             // an HTTP proxy's reply to CONNECT (0: none)
     std::string listing;           // DIR: the whole listing
     std::int64_t received = 0;     // GET: bytes written
     std::int64_t total = -1;       // GET: the size the server announced, -1 unknown

@@ -58,6 +58,7 @@ void TransferRun::configure(CURL* easy)
                                   CURLOPT_XFERINFODATA})
         curl_easy_setopt(easy, data, this);
     curl_easy_setopt(easy, CURLOPT_URL, job_.url.c_str());
+    configureProxy(easy);
     if (job_.scheme == Scheme::Https)
         configureHttps(easy);
     else
@@ -78,6 +79,25 @@ void TransferRun::configure(CURL* easy)
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, seconds);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, 0L);
+}
+
+void TransferRun::configureProxy(CURL* easy)
+{
+    // The proxy was chosen with the settings (the system's variables
+    // included): "" keeps curl from reading the variables again.
+    const std::string address = proxyAddress(job_.proxy);
+    curl_easy_setopt(easy, CURLOPT_PROXY, address.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+    // Every connection, FTP's control and data connections too, goes
+    // through a CONNECT tunnel: the proxy carries bytes, never FTP itself.
+    curl_easy_setopt(easy, CURLOPT_HTTPPROXYTUNNEL, job_.proxy.kind == ProxySetting::Kind::Http ? 1L : 0L);
+    // The login goes in options, never in the proxy's URL, so that no error
+    // text of curl's can show it.
+    const bool login = job_.proxy.used() && !job_.proxy.user.empty();
+    curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, login ? job_.proxy.user.c_str() : nullptr);
+    curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, login ? job_.proxy.password.c_str() : nullptr);
+    curl_easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+    curl_easy_setopt(easy, CURLOPT_SOCKS5_AUTH, static_cast<long>(login ? CURLAUTH_BASIC : CURLAUTH_NONE));
 }
 
 void TransferRun::configureFtp(CURL* easy)
@@ -140,6 +160,9 @@ void TransferRun::finish(CURL* easy, CURLcode result)
     curl_off_t connectTime = 0;
     curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime);
     outcome.connected = greeted_ || connectTime > 0;
+    long connectCode = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectCode) == CURLE_OK)
+        outcome.proxyCode = static_cast<int>(connectCode);
     outcome.listing = std::move(listing_);
     outcome.received = received_;
     outcome.total = total_;

@@ -50,6 +50,7 @@ private:
 
     std::size_t takeData(const char* data, std::size_t bytes);
     std::size_t takeDownload(const char* data, std::size_t bytes);
+    void configureProxy(CURL* easy);
     void configureFtp(CURL* easy);
     void configureHttps(CURL* easy);
     void takeReplyLine(std::string line);

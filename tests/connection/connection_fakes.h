@@ -89,6 +89,8 @@ public:
     // Kept apart from the log, whose order the FTP start checks.
     void setScheme(Scheme scheme) override { scheme_ = scheme; }
     void setRemoteFolder(const std::string& path) override { remoteFolder_ = path; }
+    void setProxy(const ProxySetting& proxy) override { proxy_ = proxy; }
+    ProxySetting proxy_;
     Scheme scheme_ = Scheme::Ftp;
     std::string remoteFolder_;
 

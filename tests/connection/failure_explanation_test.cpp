@@ -1,5 +1,6 @@
-// The Polish causes of failed commands over HTTPS: what the user reads behind
-// "Pokaż szczegóły…" for each HTTP status and redirect problem.
+// The Polish causes of failed commands over HTTPS and through a proxy: what
+// the user reads behind "Pokaż szczegóły…" for each HTTP status, redirect
+// problem and refusal of the proxy.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ class HttpsCause : public ::testing::TestWithParam<CauseCase> {};
 
 TEST_P(HttpsCause, SaysWhatWentWrongAndWhatToCheck)
 {
-    const FailureContext context{"aktualizacje.firma.pl", 443, TlsMode::Try, 60, "qv_1/info.dat", Scheme::Https};
+    const FailureContext context{"aktualizacje.firma.pl", 443, TlsMode::Try, 60, "qv_1/info.dat", Scheme::Https, ""};
     const std::string cause = explainFailure(GetParam().facts, context);
     for (const std::string& mention : GetParam().mentions)
         EXPECT_THAT(cause, HasSubstr(mention));
@@ -54,6 +55,45 @@ INSTANTIATE_TEST_SUITE_P(
                   {"poza HTTPS"}},
         CauseCase{"AnUntrustedCertificate", {CURLE_PEER_FAILED_VERIFICATION, 0, "", "SSL certificate problem", "", true},
                   {"aktualizacje.firma.pl", "certyfikat nie jest zaufany"}}),
+    [](const ::testing::TestParamInfo<CauseCase>& info) { return std::string(info.param.name); });
+
+class ProxyCause : public ::testing::TestWithParam<CauseCase> {};
+
+// A proxy's own failure is named as the proxy's, never as the server's.
+TEST_P(ProxyCause, NamesTheProxyWithoutItsCredentials)
+{
+    const FailureContext context{"ftp.firma.pl", 21, TlsMode::Try, 60, "qv_1/", Scheme::Ftp,
+                                 "http://***@proxy.firma.pl:3128"};
+    const std::string cause = explainFailure(GetParam().facts, context);
+    for (const std::string& mention : GetParam().mentions)
+        EXPECT_THAT(cause, HasSubstr(mention));
+}
+
+FailureFacts proxyFacts(CURLcode result, int proxyCode, const char* curlText)
+{
+    FailureFacts facts{result, 0, "", curlText, "", true};
+    facts.proxyCode = proxyCode;
+    return facts;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Proxies, ProxyCause,
+    ::testing::Values(
+        CauseCase{"ItsLoginRefused", proxyFacts(CURLE_RECV_ERROR, 407, "CONNECT tunnel failed, response 407"),
+                  {"Serwer pośredniczący http://***@proxy.firma.pl:3128 odrzucił logowanie (407)",
+                   "Sprawdź użytkownika i hasło w ustawieniu proxy"}},
+        CauseCase{"TheServerRefusedThroughIt", proxyFacts(CURLE_RECV_ERROR, 502, "CONNECT tunnel failed, response 502"),
+                  {"odmówił połączenia z ftp.firma.pl:21 (502)"}},
+        CauseCase{"ASocksRefusal", proxyFacts(CURLE_PROXY, 0, "User was rejected by the SOCKS5 server"),
+                  {"Serwer pośredniczący http://***@proxy.firma.pl:3128 odmówił połączenia z ftp.firma.pl:21",
+                   "SOCKS5"}},
+        CauseCase{"ItsNameUnknown", proxyFacts(CURLE_COULDNT_RESOLVE_PROXY, 0, ""),
+                  {"Nie znaleziono serwera pośredniczącego http://***@proxy.firma.pl:3128", "ustawienie proxy"}},
+        CauseCase{"ItRefusesTheConnection", proxyFacts(CURLE_COULDNT_CONNECT, 0, "Failed to connect"),
+                  {"Nie można połączyć z serwerem pośredniczącym", "ustawienie proxy"}},
+        CauseCase{"TheServersOwnFailureStaysTheServers",
+                  FailureFacts{CURLE_LOGIN_DENIED, 530, "Login incorrect.", "", "", true},
+                  {"Serwer odrzucił logowanie (530)"}}),
     [](const ::testing::TestParamInfo<CauseCase>& info) { return std::string(info.param.name); });
 
 TEST(HttpsReport, TheStatusLineShowsTheHttpStatusAndItsReason)

@@ -13,6 +13,8 @@ Run it with Debian's /usr/bin/python3, which has pyftpdlib and OpenSSL:
                 [--request-log FILE] [--cut-at N] [--throttle BYTES_PER_SEC]
                 [--no-ranges] [--redirect FROM TO] [--host ADDR] [--port N]
                 [PARENT OPTIONS]
+  ftp_server.py --proxy http|socks5 [--proxy-user NAME --proxy-password TEXT]
+                [--request-log FILE] [--host ADDR] [--port N] [PARENT OPTIONS]
   ftp_server.py --make-cert CERT KEY
 
   --home DIR          folder served to the account (read only)
@@ -44,7 +46,14 @@ Run it with Debian's /usr/bin/python3, which has pyftpdlib and OpenSSL:
                       (web_server.py: GET, HEAD, ranges, Basic
                       authentication when --user is given; --user empty
                       by default then)
-  --request-log FILE  HTTPS: append "<method> <path> <status> <body bytes>"
+  --proxy KIND        be a proxy instead (proxy_server.py): "http", which
+                      only tunnels (CONNECT), or "socks5"
+  --proxy-user NAME, --proxy-password TEXT
+                      the proxy's login (HTTP: Basic, else 407; SOCKS5:
+                      user/password)
+  --request-log FILE  proxy: append "open <kind> <host>:<port> <status>"
+                      and "close <host>:<port> <up> <down>" per tunnel;
+                      HTTPS: append "<method> <path> <status> <body bytes>"
                       (and " cut") for every request
   --no-ranges         HTTPS: ignore Range, as a server without ranges does
   --redirect FROM TO  HTTPS: answer a path starting with FROM with a 302 to
@@ -329,6 +338,9 @@ def main():
     parser.add_argument("--cut-at", type=int)
     parser.add_argument("--cut-reply", type=int, choices=(226, 426), default=226)
     parser.add_argument("--https", action="store_true")
+    parser.add_argument("--proxy", choices=("http", "socks5"))
+    parser.add_argument("--proxy-user")
+    parser.add_argument("--proxy-password")
     parser.add_argument("--request-log")
     parser.add_argument("--no-ranges", action="store_true")
     parser.add_argument("--redirect", nargs=2, metavar=("FROM", "TO"))
@@ -351,6 +363,10 @@ def main():
         make_certificate(*args.make_cert)
     elif args.silent:
         serve_silently(args.host, args.port)
+    elif args.proxy:
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        import proxy_server
+        proxy_server.serve_proxy(args, announce)
     elif args.https:
         if not (args.home and args.tls):
             parser.error("--https needs --home and --tls")
