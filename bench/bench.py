@@ -96,7 +96,8 @@ class Bench:
 
     @staticmethod
     def quiet_env():
-        env = {k: v for k, v in os.environ.items() if not k.startswith("UPDATER_")}
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith("UPDATER_") and not k.lower().endswith("_proxy")}
         env["LC_ALL"] = "C.UTF-8"
         return env
 

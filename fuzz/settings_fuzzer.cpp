@@ -13,6 +13,7 @@ using namespace updater;
 namespace {
 
 const std::string kPassword = "Fuzz-Secret-7Q";
+const std::string kProxyPassword = "Proxy-Secret-9Z";
 
 }  // namespace
 
@@ -30,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static const std::string path = (fuzz::scratchFolder() / "updater.ini").string();
     fuzz::writeFile(path, text);
-    const std::map<std::string, std::string> environment = {{kEnvPassword, kPassword}};
+    const std::map<std::string, std::string> environment = {
+        {kEnvPassword, kPassword}, {"https_proxy", "http://fuzz:" + kProxyPassword + "@127.0.0.1:3128"}};
     try {
         const Settings settings = loadSettings(path, environment);
         fuzz::check(!settings.connection.host.empty(), "settings without a host");
@@ -43,6 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::check(text.find(kPassword) != std::string::npos ||
                         std::string(error.what()).find(kPassword) == std::string::npos,
                     std::string("a message shows the password: ") + error.what());
+        fuzz::check(text.find(kProxyPassword) != std::string::npos ||
+                        std::string(error.what()).find(kProxyPassword) == std::string::npos,
+                    std::string("a message shows the proxy's password: ") + error.what());
     }
     return 0;
 }

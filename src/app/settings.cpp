@@ -14,6 +14,7 @@
 #include "run_paths.h"
 #include "name_rules.h"
 #include "settings_file.h"
+#include "system_proxy.h"
 
 extern char** environ;
 
@@ -100,6 +101,47 @@ std::string readCaFile(const Origin& origin, const std::string& value)
     return path;
 }
 
+Scheme readScheme(const Origin& origin, const std::string& value)
+{
+    if (value == "ftp")
+        return Scheme::Ftp;
+    if (value == "https")
+        return Scheme::Https;
+    fail(origin, "nieznana wartość \"" + value + "\" (dozwolone: ftp, https)");
+}
+
+// The folder as "/a/b/": blanks and letters of any language are fine (the
+// URL encodes them), but nothing a URL would read as more than a folder.
+std::string readPath(const Origin& origin, const std::string& value)
+{
+    if (holdsControlByte(value))
+        fail(origin, "niedozwolony znak sterujący w ścieżce");
+    for (const char c : {'?', '#', '\\', '%'})
+        if (value.find(c) != std::string::npos)
+            fail(origin, std::string("niedozwolony znak \"") + c + "\" w ścieżce \"" + value + "\"");
+    std::string path = value;
+    if (path.empty() || path.front() != '/')
+        path.insert(path.begin(), '/');
+    if (path.back() != '/')
+        path += '/';
+    if (path.find("//") != std::string::npos || hasDotComponent(path))
+        fail(origin, "nieprawidłowa ścieżka \"" + value + "\" (pusta składowa, \".\" lub \"..\")");
+    return path;
+}
+
+// The proxy's text is outside input that may hold a password: messages say
+// what is wrong without it.
+ProxySetting readProxy(const Origin& origin, const std::string& value, bool assumeHttp = false)
+{
+    try {
+        ProxySetting proxy = parseProxy(value, assumeHttp);
+        proxy.origin = origin.where;
+        return proxy;
+    } catch (const ProxySyntaxError& error) {
+        fail(origin, std::string("nieprawidłowy serwer pośredniczący: ") + error.what());
+    }
+}
+
 std::string readViewer(const Origin& origin, const std::string& value)
 {
     if (value.empty())
@@ -150,24 +192,38 @@ std::vector<PublicKey> readPublicKeys(const Origin& origin, const std::string& v
     }
 }
 
+// Which keys were given, where the scheme decides the default.
+struct Given {
+    bool port = false;
+    bool user = false;
+    bool proxy = false;
+    std::string tls;  // the origin of tls = off, for the refusal with https
+};
+
 // Applies one [connection] key; false for an unknown key.
-bool applyConnectionKey(ConnectionSettings& settings, const std::string& key, const std::string& value,
-                        const Origin& origin)
+bool applyConnectionKey(ConnectionSettings& settings, Given& given, const std::string& key,
+                        const std::string& value, const Origin& origin)
 {
-    if (key == "host")
+    if (key == "scheme")
+        settings.scheme = readScheme(origin, value);
+    else if (key == "host")
         settings.host = readHost(origin, value);
     else if (key == "port")
-        settings.port = readNumber(origin, value, 1, 65535);
+        settings.port = readNumber(origin, value, 1, 65535), given.port = true;
+    else if (key == "path")
+        settings.path = readPath(origin, value);
     else if (key == "user")
-        settings.user = readUser(origin, value);
+        settings.user = readUser(origin, value), given.user = true;
     else if (key == "password")
         settings.password = readPassword(origin, value);
     else if (key == "tls")
-        settings.tls = readTls(origin, value);
+        settings.tls = readTls(origin, value), given.tls = origin.where;
     else if (key == "cafile")
         settings.caFile = readCaFile(origin, value);
     else if (key == "timeout")
         settings.timeoutSeconds = readNumber(origin, value, 1, 86400);
+    else if (key == "proxy")
+        settings.proxy = readProxy(origin, value), given.proxy = true;
     else
         return false;
     return true;
@@ -204,14 +260,31 @@ bool readFile(const std::string& path, std::string& text)
     }
 }
 
+// What the scheme decides when the key was not given, and what it refuses.
+void applySchemeDefaults(ConnectionSettings& settings, const Given& given, const std::string& shownFile)
+{
+    if (settings.scheme != Scheme::Https)
+        return;
+    if (!given.port)
+        settings.port = 443;
+    // A web server needs no account: the default FTP user is not sent.
+    if (!given.user)
+        settings.user.clear();
+    if (settings.tls == TlsMode::Off)
+        throw SettingsError(given.tls + ": tls = off nie dotyczy scheme = https (HTTPS jest zawsze szyfrowany)");
+    if (settings.user.empty() && !settings.password.empty())
+        throw SettingsError(shownFile + ": [connection] password: przy scheme = https hasło wymaga też nazwy użytkownika (user)");
+}
+
 struct Override {
     const char* variable;
     const char* key;
 };
 
 constexpr Override kOverrides[] = {
-    {kEnvHost, "host"},         {kEnvPort, "port"},     {kEnvUser, "user"},       {kEnvPassword, "password"},
-    {kEnvTls, "tls"},           {kEnvCaFile, "cafile"}, {kEnvTimeout, "timeout"},
+    {kEnvScheme, "scheme"}, {kEnvHost, "host"}, {kEnvPort, "port"},     {kEnvPath, "path"},
+    {kEnvUser, "user"},     {kEnvPassword, "password"}, {kEnvTls, "tls"}, {kEnvCaFile, "cafile"},
+    {kEnvTimeout, "timeout"}, {kEnvProxy, "proxy"},
 };
 
 }  // namespace
@@ -219,6 +292,7 @@ constexpr Override kOverrides[] = {
 Settings loadSettings(const std::string& iniPath, const std::map<std::string, std::string>& environment)
 {
     Settings settings;
+    Given given;
     std::string text;
     const bool present = readFile(iniPath, text);
     // Messages name the file as the user reads its path.
@@ -233,8 +307,9 @@ Settings loadSettings(const std::string& iniPath, const std::map<std::string, st
             const Origin origin{shown + ":" + std::to_string(entry.line) + ": [" + entry.section + "] " + entry.key,
                                 folder};
             if (entry.section == "connection") {
-                if (!applyConnectionKey(settings.connection, entry.key, entry.value, origin))
-                    fail(origin, "nieznany klucz (dozwolone: host, port, user, password, tls, cafile, timeout)");
+                if (!applyConnectionKey(settings.connection, given, entry.key, entry.value, origin))
+                    fail(origin, "nieznany klucz (dozwolone: scheme, host, port, path, user, password, tls, cafile, "
+                                 "timeout, proxy)");
             } else if (entry.section == "run") {
                 if (entry.key != "notes_viewer")
                     fail(origin, "nieznany klucz (dozwolone: notes_viewer)");
@@ -253,7 +328,7 @@ Settings loadSettings(const std::string& iniPath, const std::map<std::string, st
     for (const Override& override : kOverrides) {
         const auto found = environment.find(override.variable);
         if (found != environment.end())
-            applyConnectionKey(settings.connection, override.key, found->second, Origin{override.variable, ""});
+            applyConnectionKey(settings.connection, given, override.key, found->second, Origin{override.variable, ""});
     }
 
     if (const auto found = environment.find(kEnvPublicKeys); found != environment.end())
@@ -262,6 +337,13 @@ Settings loadSettings(const std::string& iniPath, const std::map<std::string, st
     if (settings.connection.host.empty())
         throw SettingsError(shown + ": [connection] host: brak wymaganej nazwy serwera (ustaw host albo " +
                             kEnvHost + ")");
+    applySchemeDefaults(settings.connection, given, shown);
+    if (!given.proxy) {
+        ConnectionSettings& c = settings.connection;
+        const char* scheme = c.scheme == Scheme::Https ? "https" : "ftp";
+        if (const auto named = systemProxy(scheme, c.host, environment))
+            c.proxy = readProxy(Origin{named->origin, ""}, named->text, true);
+    }
     return settings;
 }
 

@@ -10,6 +10,12 @@ std::string serverReply(const FailureFacts& facts)
     return " Odpowiedź serwera: " + std::to_string(facts.replyCode) + " " + facts.replyText;
 }
 
+std::string httpReply(const FailureFacts& facts)
+{
+    return " Odpowiedź serwera: HTTP " + std::to_string(facts.replyCode) +
+           (facts.replyText.empty() ? std::string() : " " + facts.replyText);
+}
+
 std::string libraryText(const FailureFacts& facts)
 {
     return facts.curlText.empty() ? std::string(curl_easy_strerror(facts.result)) : facts.curlText;
@@ -20,6 +26,43 @@ std::string address(const FailureContext& context)
     return context.host + ":" + std::to_string(context.port);
 }
 
+// An HTTP error status, by what the user can do about it.
+std::string explainHttpStatus(const FailureFacts& facts, const FailureContext& context)
+{
+    const int status = facts.replyCode;
+    if (status == 401 || status == 403)
+        return "Serwer odrzucił logowanie (" + std::to_string(status) +
+               "). Sprawdź użytkownika i hasło w updater.ini." + httpReply(facts);
+    if (status == 404 || status == 410)
+        return "Na serwerze nie ma " + context.remotePath + "." + httpReply(facts);
+    if (status >= 500)
+        return "Błąd serwera przy pobieraniu " + context.remotePath +
+               ": serwer nie może teraz obsłużyć żądania. Spróbuj później." + httpReply(facts);
+    return "Serwer odmówił pobrania " + context.remotePath + "." + httpReply(facts);
+}
+
+// A failure of the proxy itself; "" when the proxy is not the cause.
+std::string explainProxyFailure(const FailureFacts& facts, const FailureContext& context)
+{
+    const std::string proxy = "Serwer pośredniczący " + context.proxy;
+    if (facts.proxyCode == 407)
+        return proxy + " odrzucił logowanie (407). Sprawdź użytkownika i hasło w ustawieniu proxy.";
+    if (refusedByProxy(facts))
+        return proxy + " odmówił połączenia z " + address(context) +
+               (facts.proxyCode != 0 ? " (" + std::to_string(facts.proxyCode) + ")" : std::string()) + ". " +
+               libraryText(facts);
+    switch (facts.result) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return "Nie znaleziono serwera pośredniczącego " + context.proxy +
+               ": nie ma takiej nazwy. Sprawdź ustawienie proxy.";
+    case CURLE_COULDNT_CONNECT:
+        return "Nie można połączyć z serwerem pośredniczącym " + context.proxy +
+               ": połączenie odrzucone lub niemożliwe. Sprawdź ustawienie proxy. (" + libraryText(facts) + ")";
+    default:
+        return {};
+    }
+}
+
 }  // namespace
 
 std::string explainFailure(const FailureFacts& facts, const FailureContext& context)
@@ -28,8 +71,21 @@ std::string explainFailure(const FailureFacts& facts, const FailureContext& cont
     // says it all already.
     if (!facts.localError.empty())
         return facts.localError;
+    if (!context.proxy.empty()) {
+        if (std::string cause = explainProxyFailure(facts, context); !cause.empty())
+            return cause;
+    }
 
     switch (facts.result) {
+    case CURLE_HTTP_RETURNED_ERROR:
+        return explainHttpStatus(facts, context);
+    case CURLE_TOO_MANY_REDIRECTS:
+        return "Serwer przekierowuje pobieranie " + context.remotePath + " zbyt wiele razy. " + libraryText(facts);
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        if (context.scheme == Scheme::Https)
+            return "Serwer przekierowuje pobieranie " + context.remotePath +
+                   " poza HTTPS; aktualizator pobiera tylko szyfrowanym połączeniem. " + libraryText(facts);
+        break;
     case CURLE_LOGIN_DENIED:
         return "Serwer odrzucił logowanie" +
                (facts.replyCode != 0 ? " (" + std::to_string(facts.replyCode) + ")" : std::string()) +

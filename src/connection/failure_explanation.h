@@ -14,6 +14,8 @@ struct FailureContext {
     TlsMode tls = TlsMode::Try;
     int timeoutSeconds = 60;
     std::string remotePath;  // the folder listed or the file fetched ("qv_1/info.dat")
+    Scheme scheme = Scheme::Ftp;
+    std::string proxy;       // the proxy as shownProxy gives it; "" when none is used
 };
 
 // The cause of a failed command as the user reads it: one or two Polish

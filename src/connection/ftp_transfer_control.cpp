@@ -11,6 +11,7 @@
 #include "failure_explanation.h"
 #include "ftp_command.h"
 #include "local_target.h"
+#include "release_layout.h"
 #include "remote_url.h"
 #include "run_error.h"
 #include "shared_download.h"
@@ -146,6 +147,26 @@ void FtpTransferControl::setCaFile(const std::string& path)
     caFile_ = path;
 }
 
+void FtpTransferControl::setScheme(Scheme scheme)
+{
+    scheme_ = scheme;
+}
+
+void FtpTransferControl::setRemoteFolder(const std::string& path)
+{
+    remoteFolder_ = path.empty() ? "/" : path;
+}
+
+void FtpTransferControl::setProxy(const ProxySetting& proxy)
+{
+    proxy_ = proxy;
+}
+
+std::string FtpTransferControl::withoutSecrets(const std::string& text) const
+{
+    return withoutSecret(withoutSecret(text, password_), proxy_.password);
+}
+
 void FtpTransferControl::setProgramFolder(const std::string& path)
 {
     programFolder_ = path;
@@ -186,14 +207,24 @@ void FtpTransferControl::download(const std::string& remoteFile, const std::stri
 
 void FtpTransferControl::begin(const FtpCommand& command, LocalPath localPath)
 {
-    const std::string address = remoteUrl(host_, port_, encodeRemotePath(command.remotePath, command.verb));
     const bool listing = command.verb == FtpCommand::Verb::Dir;
+    // A web server lists no folders: the probe of a folder asks for the
+    // headers of the manifest it holds.
+    const bool headOnly = listing && scheme_ == Scheme::Https;
+    std::string remotePath = command.remotePath;
+    if (headOnly)
+        remotePath = (remotePath.empty() || remotePath.back() == '/' ? remotePath : remotePath + "/") +
+                     std::string(kManifestFileName);
+    const std::string address =
+        remoteUrl(scheme_, host_, port_,
+                  encodeRemotePath(underRemoteFolder(remoteFolder_, remotePath),
+                                   headOnly ? FtpCommand::Verb::Get : command.verb));
     const std::int64_t limit = listing ? -1 : std::exchange(downloadLimit_, -1);
 
     resetCommand();
     const unsigned serial = ++serial_;
     running_ = true;
-    remotePath_ = command.remotePath;
+    remotePath_ = remotePath;
     if (silence_) {
         // The server did not answer a whole time-out: failing again at once
         // tells the user the same, without another wait.
@@ -201,7 +232,8 @@ void FtpTransferControl::begin(const FtpCommand& command, LocalPath localPath)
         finishFailed(silence_->code, silence_->info);
         return;
     }
-    TransferJob job = makeJob(serial, address, listing);
+    TransferJob job = makeJob(serial, address, listing && !headOnly);
+    job.headOnly = headOnly;
     if (!listing) {
         try {
             download_ = std::make_shared<SharedDownload>(localPath == LocalPath::IgnoringCase
@@ -365,6 +397,8 @@ TransferJob FtpTransferControl::makeJob(unsigned serial, const std::string& url,
     job.serial = serial;
     job.url = url;
     job.listing = listing;
+    job.scheme = scheme_;
+    job.proxy = proxy_;
     job.user = user_;
     job.password = password_;
     job.tls = tls_;
@@ -401,11 +435,15 @@ void FtpTransferControl::failTransfer(const TransferOutcome& outcome)
     facts.curlText = outcome.curlText;
     facts.localError = outcome.localError;
     facts.connected = outcome.connected;
-    unreachable_ = connecting_ && isUnreachable(outcome.result, outcome.connected);
+    facts.proxyCode = outcome.proxyCode;
+    // A proxy that refuses to carry the connection leaves the server as
+    // unreached as one that does not answer.
+    unreachable_ = connecting_ && (isUnreachable(outcome.result, outcome.connected) || refusedByProxy(facts));
     endedOverLimit_ = outcome.overLimit;
     const FailureReport report = describeFailure(facts);
-    failureCause_ = withoutSecret(
-        explainFailure(facts, FailureContext{host_, port_, tls_, timeoutSeconds_, remotePath_}), password_);
+    failureCause_ = withoutSecrets(explainFailure(
+        facts, FailureContext{host_, port_, tls_, timeoutSeconds_, remotePath_, scheme_,
+                              proxy_.used() ? shownProxy(proxy_) : std::string()}));
     if (outcome.result == CURLE_OPERATION_TIMEDOUT && outcome.connected && outcome.localError.empty())
         silence_ = Silence{report.code, report.info, failureCause_};
     finishFailed(report.code, report.info);
@@ -417,7 +455,7 @@ void FtpTransferControl::finishFailed(int code, const std::string& info)
     listing_.clear();
     listingRead_ = 0;
     responseCode_ = code;
-    responseInfo_ = withoutSecret(info, password_);
+    responseInfo_ = withoutSecrets(info);
     if (failureCause_.empty())
         failureCause_ = responseInfo_;
     if (unreachable_ && !newConnection_)

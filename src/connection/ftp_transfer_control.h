@@ -21,7 +21,7 @@ namespace updater {
 class CurlWorker;
 class SharedDownload;
 
-// The FTP client of the updater window (its transfer control). libcurl runs
+// The FTP and HTTPS client of the updater window (its transfer control). libcurl runs
 // on a worker thread the control owns (CurlWorker); the control lives on the
 // window's thread, and everything it reports reaches that thread through the
 // thread's event loop. The window's thread never waits on the network: where
@@ -40,6 +40,13 @@ class SharedDownload;
 // has ended well, 12 once the command has fully ended. 11 on failure (see
 // responseCode and responseInfo); 9 and 10 when a running command is
 // cancelled and its connection dropped.
+//
+// Over HTTPS the same commands are requests to a web server: "DIR <folder>"
+// asks for the headers of the folder's manifest (HTTP lists no folders), a
+// GET fetches the file. States: 1-3 as for FTP, 4 once connected (TLS
+// included), 5 when the request goes out, 6 with the response's status line,
+// 7 with the first data, 8 and 12 as for FTP; an HTTP error status ends in 11
+// with the status as the response code.
 class FtpTransferControl : public TransferControl, public ResponseSource, public ConnectionSetup {
 public:
     // Starts the worker thread; the control reports through `loop`, the
@@ -58,6 +65,9 @@ public:
     void setRemotePort(int port) override;
     void setTlsMode(TlsMode mode) override;
     void setCaFile(const std::string& path) override;
+    void setScheme(Scheme scheme) override;
+    void setRemoteFolder(const std::string& path) override;
+    void setProxy(const ProxySetting& proxy) override;
 
     // The real program folder: a GET's local path whose start equals it
     // without regard to case is stored under the folder as spelt on disk.
@@ -173,6 +183,8 @@ private:
     void finishWell(unsigned serial);
     void failTransfer(const TransferOutcome& outcome);
     void finishFailed(int code, const std::string& info);
+    // The text without the password or the proxy's password.
+    std::string withoutSecrets(const std::string& text) const;
     void endCommand();
     void dropDownload();
     // Runs `step` on this thread through the loop, unless the control is
@@ -185,6 +197,9 @@ private:
     std::string user_;
     std::string password_;
     TlsMode tls_ = TlsMode::Try;
+    Scheme scheme_ = Scheme::Ftp;
+    std::string remoteFolder_ = "/";
+    ProxySetting proxy_;
     std::string caFile_;
     int timeoutSeconds_ = 60;
     std::string programFolder_;

@@ -45,6 +45,9 @@ void OkAction::run()
         setup_.setUserName(settings_.user);
         setup_.setPassword(settings_.password);
         setup_.setRemotePort(settings_.port);
+        setup_.setScheme(settings_.scheme);
+        setup_.setRemoteFolder(settings_.path);
+        setup_.setProxy(settings_.proxy);
         setup_.setTlsMode(settings_.tls);
         setup_.setCaFile(settings_.caFile);
         setup_.setRequestTimeout(settings_.timeoutSeconds);

@@ -45,7 +45,17 @@ struct TextDeleter {
 
 }  // namespace
 
-std::string remoteUrl(const std::string& host, int port, const std::string& encodedPath)
+std::string underRemoteFolder(const std::string& folder, const std::string& remotePath)
+{
+    std::string below = folder;
+    while (!below.empty() && below.front() == '/')
+        below.erase(below.begin());
+    if (!below.empty() && below.back() != '/')
+        below += '/';
+    return below + remotePath;
+}
+
+std::string remoteUrl(Scheme scheme, const std::string& host, int port, const std::string& encodedPath)
 {
     if (host.empty())
         throw RunError(ErrorNumber::ServerUnreachable, "nie ustawiono nazwy serwera");
@@ -59,7 +69,7 @@ std::string remoteUrl(const std::string& host, int port, const std::string& enco
     if (!url)
         throw RunError(ErrorNumber::TransferFailed, "brak pamięci na adres serwera");
     const std::string portText = std::to_string(port);
-    CURLUcode code = curl_url_set(url.get(), CURLUPART_SCHEME, "ftp", 0);
+    CURLUcode code = curl_url_set(url.get(), CURLUPART_SCHEME, scheme == Scheme::Https ? "https" : "ftp", 0);
     if (code == CURLUE_OK)
         code = curl_url_set(url.get(), CURLUPART_HOST, name.c_str(), 0);
     if (code == CURLUE_OK)

@@ -40,6 +40,9 @@ FailureReport describeFailure(const FailureFacts& facts)
     const bool stoppedHere = facts.result == CURLE_WRITE_ERROR || facts.result == CURLE_ABORTED_BY_CALLBACK;
     if (stoppedHere && !facts.localError.empty())
         return {static_cast<int>(facts.result), facts.localError};
+    if (refusedByProxy(facts))
+        return {facts.proxyCode != 0 ? facts.proxyCode : static_cast<int>(facts.result),
+                facts.curlText.empty() ? std::string(curl_easy_strerror(facts.result)) : facts.curlText};
     const bool errorReply = facts.replyCode >= 400;
     if (facts.result == CURLE_USE_SSL_FAILED) {
         std::string info = "serwer nie oferuje szyfrowania TLS, a ustawienie tls=require go wymaga";
@@ -49,6 +52,11 @@ FailureReport describeFailure(const FailureFacts& facts)
     }
     if (isReplyFailure(facts.result) && errorReply)
         return {facts.replyCode, facts.replyText};
+    // An HTTP error status (over HTTP/2 without a reason phrase: curl's text).
+    if (facts.result == CURLE_HTTP_RETURNED_ERROR && errorReply)
+        return {facts.replyCode, !facts.replyText.empty() ? facts.replyText
+                                 : !facts.curlText.empty() ? facts.curlText
+                                                           : std::string(curl_easy_strerror(facts.result))};
     return {static_cast<int>(facts.result),
             facts.curlText.empty() ? std::string(curl_easy_strerror(facts.result)) : facts.curlText};
 }
@@ -59,12 +67,19 @@ bool isUnreachable(CURLcode result, bool connected)
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_CONNECT:
+    case CURLE_PROXY:
         return true;
     case CURLE_OPERATION_TIMEDOUT:
         return !connected;
     default:
         return false;
     }
+}
+
+bool refusedByProxy(const FailureFacts& facts)
+{
+    return (facts.proxyCode != 0 && (facts.proxyCode < 200 || facts.proxyCode >= 300)) ||
+           facts.result == CURLE_PROXY;
 }
 
 std::string withoutSecret(std::string text, const std::string& secret)

@@ -14,6 +14,7 @@ struct FailureFacts {
     std::string curlText;     // curl's error buffer, or "" when empty
     std::string localError;   // why writing the data failed, or ""
     bool connected = false;   // a TCP connection to the server was made
+    int proxyCode = 0;        // an HTTP proxy's reply to CONNECT (0: none)
 };
 
 // The code and text a failed command reports (ResponseCode, ResponseInfo).
@@ -32,6 +33,11 @@ FailureReport describeFailure(const FailureFacts& facts);
 // resolve, it refused the connection, or connecting timed out. A server that
 // took the connection and then kept silent was reached.
 bool isUnreachable(CURLcode result, bool connected);
+
+// Whether the proxy refused to carry the connection: an HTTP proxy's CONNECT
+// answered other than 2xx (407: its login), or a SOCKS5 proxy's refusal.
+// The server was never reached.
+bool refusedByProxy(const FailureFacts& facts);
 
 // The text with no occurrence of `secret` left: each stretch of the text that
 // occurrences cover (overlapping or adjacent ones together) becomes one mask,

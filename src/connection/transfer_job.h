@@ -18,11 +18,14 @@ class SharedDownload;
 // needs, copied, so that the two threads share nothing but the partial file.
 struct TransferJob {
     unsigned serial = 0;           // tells this command's reports from older ones
-    std::string url;               // ftp://host:port/encoded-path
+    std::string url;               // ftp:// or https://host:port/encoded-path
+    Scheme scheme = Scheme::Ftp;
     bool listing = false;          // DIR: the data is the listing, kept as text
+    bool headOnly = false;         // HTTPS probe: the headers alone, no data
     std::string user;
     std::string password;
     TlsMode tls = TlsMode::Try;
+    ProxySetting proxy;            // none: straight to the server
     std::string caInfo;            // empty: none
     std::string caPath;            // empty: none
     int timeoutSeconds = 60;
@@ -33,11 +36,12 @@ struct TransferJob {
 // How a command ended on the worker: curl's result and what stands behind it.
 struct TransferOutcome {
     CURLcode result = CURLE_OK;
-    int replyCode = 0;             // the server's last complete reply (0: none)
+    int replyCode = 0;             // the server's last complete reply, or HTTP status (0: none)
     std::string replyText;
     std::string curlText;          // curl's error buffer
     std::string localError;        // why the data was refused or not written
     bool connected = false;        // a TCP connection to the server was made
+    int proxyCode = 0;             // an HTTP proxy's reply to CONNECT (0: none)
     std::string listing;           // DIR: the whole listing
     std::int64_t received = 0;     // GET: bytes written
     std::int64_t total = -1;       // GET: the size the server announced, -1 unknown

@@ -1,5 +1,6 @@
 #include "transfer_run.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "shared_download.h"
@@ -13,6 +14,8 @@ constexpr std::size_t kMaxListingBytes = 64 * 1024 * 1024;
 constexpr long kReceiveBufferBytes = 512 * 1024;
 // Progress of a download is reported at most this often.
 constexpr std::chrono::milliseconds kProgressPeriod{100};
+// A web server may send the client on this often (to HTTPS only).
+constexpr long kMaxRedirects = 3;
 
 }  // namespace
 
@@ -28,7 +31,6 @@ void TransferRun::prepareHandle(CURL* easy)
     // A transfer taken out while its host name is being looked up must not
     // wait for the lookup to end.
     curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TransferRun::onData);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TransferRun::onReplyLine);
     curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &TransferRun::onSocketOpened);
@@ -46,6 +48,8 @@ void TransferRun::prepareHandle(CURL* easy)
     curl_easy_setopt(easy, CURLOPT_FTP_SSL_CCC, static_cast<long>(CURLFTPSSL_CCC_NONE));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // A proxy's own reply to CONNECT is no reply of the server's.
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 }
 
 void TransferRun::configure(CURL* easy)
@@ -54,18 +58,11 @@ void TransferRun::configure(CURL* easy)
                                   CURLOPT_XFERINFODATA})
         curl_easy_setopt(easy, data, this);
     curl_easy_setopt(easy, CURLOPT_URL, job_.url.c_str());
-    // The account goes in options, never in the URL, so that no error text
-    // of curl's can show the password.
-    curl_easy_setopt(easy, CURLOPT_USERNAME, job_.user.c_str());
-    curl_easy_setopt(easy, CURLOPT_PASSWORD, job_.password.c_str());
-    curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, job_.listing ? 1L : 0L);
-
-    long useSsl = CURLUSESSL_TRY;
-    if (job_.tls == TlsMode::Off)
-        useSsl = CURLUSESSL_NONE;
-    else if (job_.tls == TlsMode::Require)
-        useSsl = CURLUSESSL_ALL;
-    curl_easy_setopt(easy, CURLOPT_USE_SSL, useSsl);
+    configureProxy(easy);
+    if (job_.scheme == Scheme::Https)
+        configureHttps(easy);
+    else
+        configureFtp(easy);
     curl_easy_setopt(easy, CURLOPT_CAINFO, job_.caInfo.empty() ? nullptr : job_.caInfo.c_str());
     curl_easy_setopt(easy, CURLOPT_CAPATH, job_.caPath.empty() ? nullptr : job_.caPath.c_str());
     // Without a CA file of its own, and none that curl was built with (on
@@ -84,17 +81,88 @@ void TransferRun::configure(CURL* easy)
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, 0L);
 }
 
+void TransferRun::configureProxy(CURL* easy)
+{
+    // The proxy was chosen with the settings (the system's variables
+    // included): "" keeps curl from reading the variables again.
+    const std::string address = proxyAddress(job_.proxy);
+    curl_easy_setopt(easy, CURLOPT_PROXY, address.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+    // Every connection, FTP's control and data connections too, goes
+    // through a CONNECT tunnel: the proxy carries bytes, never FTP itself.
+    curl_easy_setopt(easy, CURLOPT_HTTPPROXYTUNNEL, job_.proxy.kind == ProxySetting::Kind::Http ? 1L : 0L);
+    // The login goes in options, never in the proxy's URL, so that no error
+    // text of curl's can show it.
+    const bool login = job_.proxy.used() && !job_.proxy.user.empty();
+    curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, login ? job_.proxy.user.c_str() : nullptr);
+    curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, login ? job_.proxy.password.c_str() : nullptr);
+    curl_easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+    curl_easy_setopt(easy, CURLOPT_SOCKS5_AUTH, static_cast<long>(login ? CURLAUTH_BASIC : CURLAUTH_NONE));
+}
+
+void TransferRun::configureFtp(CURL* easy)
+{
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp");
+    // The account goes in options, never in the URL, so that no error text
+    // of curl's can show the password.
+    curl_easy_setopt(easy, CURLOPT_USERNAME, job_.user.c_str());
+    curl_easy_setopt(easy, CURLOPT_PASSWORD, job_.password.c_str());
+    curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, job_.listing ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
+
+    long useSsl = CURLUSESSL_TRY;
+    if (job_.tls == TlsMode::Off)
+        useSsl = CURLUSESSL_NONE;
+    else if (job_.tls == TlsMode::Require)
+        useSsl = CURLUSESSL_ALL;
+    curl_easy_setopt(easy, CURLOPT_USE_SSL, useSsl);
+}
+
+void TransferRun::configureHttps(CURL* easy)
+{
+    // Only ever HTTPS, redirects included: the password goes as Basic
+    // authentication, which only TLS keeps secret.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    // Never to another host than the one configured (curl's default, kept
+    // plain here): a redirect elsewhere gets no password.
+    curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    const bool account = !job_.user.empty();
+    curl_easy_setopt(easy, CURLOPT_USERNAME, account ? job_.user.c_str() : nullptr);
+    curl_easy_setopt(easy, CURLOPT_PASSWORD, account ? job_.password.c_str() : nullptr);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "updater");
+    if (job_.headOnly) {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+}
+
 void TransferRun::finish(CURL* easy, CURLcode result)
 {
     TransferOutcome outcome;
     outcome.result = result;
     outcome.replyCode = replyCode_;
     outcome.replyText = replyText_;
+    long status = 0;
+    if (job_.scheme == Scheme::Https && curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
+        status != 0 && status != replyCode_) {
+        outcome.replyCode = static_cast<int>(status);
+        outcome.replyText.clear();
+    }
     outcome.curlText = errorBuffer_;
     outcome.localError = localError_;
     curl_off_t connectTime = 0;
     curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime);
     outcome.connected = greeted_ || connectTime > 0;
+    long connectCode = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connectCode) == CURLE_OK)
+        outcome.proxyCode = static_cast<int>(connectCode);
     outcome.listing = std::move(listing_);
     outcome.received = received_;
     outcome.total = total_;
@@ -180,8 +248,9 @@ int TransferRun::onProgress(void* self, curl_off_t downloadTotal, curl_off_t, cu
     auto* run = static_cast<TransferRun*>(self);
     // curl knows the size from the SIZE reply (or the 150 reply) before the
     // first data arrives: a file too large is refused before a byte is
-    // written. 0 means the size is not known.
-    if (downloadTotal > 0)
+    // written. 0 means the size is not known; the length of an HTTP error
+    // page or of a redirect is not the file's.
+    if (downloadTotal > 0 && (run->job_.scheme != Scheme::Https || (run->replyCode_ >= 200 && run->replyCode_ < 300)))
         run->total_ = downloadTotal;
     return run->announcedSizeRefused() ? 1 : 0;
 }
@@ -197,6 +266,10 @@ void TransferRun::takeReplyLine(std::string line)
 {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
+    if (job_.scheme == Scheme::Https) {
+        takeHeaderLine(line);
+        return;
+    }
     const bool final = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
                        std::isdigit(static_cast<unsigned char>(line[1])) &&
                        std::isdigit(static_cast<unsigned char>(line[2])) && (line.size() == 3 || line[3] == ' ');
@@ -209,6 +282,26 @@ void TransferRun::takeReplyLine(std::string line)
         report(TransferState::Connected);
     }
     if ((replyCode_ == 125 || replyCode_ == 150) && !transferOpened_) {
+        transferOpened_ = true;
+        report(TransferState::RequestSent);
+    }
+}
+
+void TransferRun::takeHeaderLine(const std::string& line)
+{
+    // "HTTP/1.1 404 Not Found", "HTTP/2 200": a status line opens each
+    // response (a redirect's too); the rest are header fields.
+    if (line.rfind("HTTP/", 0) != 0)
+        return;
+    const std::size_t codeStart = line.find(' ');
+    if (codeStart == std::string::npos || line.size() < codeStart + 4)
+        return;
+    const std::string code = line.substr(codeStart + 1, 3);
+    if (!std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return;
+    replyCode_ = std::stoi(code);
+    replyText_ = line.size() > codeStart + 5 ? line.substr(codeStart + 5) : std::string();
+    if (!transferOpened_) {
         transferOpened_ = true;
         report(TransferState::RequestSent);
     }
@@ -231,7 +324,16 @@ int TransferRun::onSocketOpened(void* self, curl_socket_t, curlsocktype)
 int TransferRun::onRequestStart(void* self, char*, char*, int, int)
 {
     auto* run = static_cast<TransferRun*>(self);
+    // A redirect's request is part of the same command.
+    if (run->requestStarted_)
+        return CURL_PREREQFUNC_OK;
     run->requestStarted_ = true;
+    // A web server greets nobody: the connection is made (TLS included)
+    // when the request is about to go.
+    if (run->job_.scheme == Scheme::Https && run->newConnection_ && !run->greeted_) {
+        run->greeted_ = true;
+        run->report(TransferState::Connected);
+    }
     run->report(TransferState::Requesting);
     run->reports_.loggedIn(run->job_.serial);
     return CURL_PREREQFUNC_OK;

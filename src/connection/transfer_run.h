@@ -50,7 +50,11 @@ private:
 
     std::size_t takeData(const char* data, std::size_t bytes);
     std::size_t takeDownload(const char* data, std::size_t bytes);
+    void configureProxy(CURL* easy);
+    void configureFtp(CURL* easy);
+    void configureHttps(CURL* easy);
     void takeReplyLine(std::string line);
+    void takeHeaderLine(const std::string& line);
     bool refuse(std::string why);
     bool announcedSizeRefused();
     void report(TransferState state) { reports_.stateReached(job_.serial, state); }

@@ -241,6 +241,146 @@ INSTANTIATE_TEST_SUITE_P(
                 {"UPDATER_PUBLIC_KEYS", "znak sterujący"}}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
+struct SchemeCase {
+    const char* name;
+    const char* file;  // below "[connection]\nhost = h\n"
+    Environment environment;
+    Scheme scheme;
+    int port;
+    const char* path;
+    const char* user;
+};
+
+std::ostream& operator<<(std::ostream& out, const SchemeCase& c)
+{
+    return out << c.name;
+}
+
+class SchemeSettings : public SettingsTest, public ::testing::WithParamInterface<SchemeCase> {};
+
+// The scheme decides the port and the account unless they are given.
+TEST_P(SchemeSettings, TakeTheSchemesDefaultsUnlessGiven)
+{
+    const SchemeCase& c = GetParam();
+    write(std::string("[connection]\nhost = h\n") + c.file);
+    const ConnectionSettings settings = loadSettings(ini_, c.environment).connection;
+    EXPECT_EQ(settings.scheme, c.scheme);
+    EXPECT_EQ(settings.port, c.port);
+    EXPECT_EQ(settings.path, c.path);
+    EXPECT_EQ(settings.user, c.user);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SchemeSettings,
+    ::testing::Values(
+        SchemeCase{"FtpByDefault", "", {}, Scheme::Ftp, 21, "/", "Skarvel"},
+        SchemeCase{"HttpsOnItsPortWithoutAccount", "scheme = https\n", {}, Scheme::Https, 443, "/", ""},
+        SchemeCase{"HttpsWithPortAndAccount", "scheme = https\nport = 8443\nuser = Jan\npassword = x\n", {},
+                   Scheme::Https, 8443, "/", "Jan"},
+        SchemeCase{"HttpsFromTheEnvironment", "port = 2121\n", {{"UPDATER_SCHEME", "https"}}, Scheme::Https, 2121,
+                   "/", ""},
+        SchemeCase{"TheEnvironmentTurnsHttpsBackToFtp", "scheme = https\n", {{"UPDATER_SCHEME", "ftp"}},
+                   Scheme::Ftp, 21, "/", "Skarvel"},
+        SchemeCase{"PathWithoutSlashes", "scheme = https\npath = pub/aktualizacje\n", {}, Scheme::Https, 443,
+                   "/pub/aktualizacje/", ""},
+        SchemeCase{"PathWithBothSlashes", "scheme = https\npath = /pub/aktualizacje/\n", {}, Scheme::Https, 443,
+                   "/pub/aktualizacje/", ""},
+        SchemeCase{"PathWithBlanksAndPolishLetters", "scheme = https\npath = /wydania klienta/źródło\n", {},
+                   Scheme::Https, 443, "/wydania klienta/źródło/", ""},
+        SchemeCase{"RootPath", "scheme = https\npath = /\n", {}, Scheme::Https, 443, "/", ""},
+        SchemeCase{"PathFromTheEnvironment", "scheme = https\npath = /a\n", {{"UPDATER_PATH", "b/c/"}},
+                   Scheme::Https, 443, "/b/c/", ""},
+        SchemeCase{"PathForFtpToo", "path = pub\n", {}, Scheme::Ftp, 21, "/pub/", "Skarvel"}),
+    [](const ::testing::TestParamInfo<SchemeCase>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    HttpsSettings, BadSettings,
+    ::testing::Values(
+        BadCase{"UnknownScheme", "host = h\nscheme = http\n", {}, {"@:4", "scheme", "\"http\"", "ftp, https"}},
+        BadCase{"EnvironmentSchemeUnknown", "host = h\n", {{"UPDATER_SCHEME", "sftp"}}, {"UPDATER_SCHEME", "sftp"}},
+        BadCase{"HttpsWithoutTls", "host = h\nscheme = https\ntls = off\n", {}, {"@:5", "tls = off", "https"}},
+        BadCase{"HttpsPasswordWithoutUser", "host = h\nscheme = https\n", {}, {"@", "password", "user"}},
+        BadCase{"PathWithQuery", "host = h\npath = /a?b\n", {}, {"@:4", "path", "?"}},
+        BadCase{"PathWithPercent", "host = h\npath = /a%20b\n", {}, {"@:4", "path", "%"}},
+        BadCase{"PathWithBackslash", "host = h\npath = a\\b\n", {}, {"@:4", "path"}},
+        BadCase{"PathGoingUp", "host = h\npath = /a/../b\n", {}, {"@:4", "path", ".."}},
+        BadCase{"PathWithEmptyComponent", "host = h\npath = /a//b\n", {}, {"@:4", "path"}},
+        BadCase{"EnvironmentPathWithControlCharacter", "host = h\n", {{"UPDATER_PATH", "/a\tb"}},
+                {"UPDATER_PATH", "znak sterujący"}}),
+    [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+struct ProxyCase {
+    const char* name;
+    const char* file;  // below "[connection]\nhost = h\n"
+    Environment environment;
+    const char* shown;   // the proxy as shownProxy gives it
+    const char* origin;  // where it was named ("" for none)
+};
+
+std::ostream& operator<<(std::ostream& out, const ProxyCase& c)
+{
+    return out << c.name;
+}
+
+class ProxySettings : public SettingsTest, public ::testing::WithParamInterface<ProxyCase> {};
+
+// The setting, then UPDATER_PROXY, then the system's variables for the
+// scheme and the host.
+TEST_P(ProxySettings, ChooseTheProxyInOrder)
+{
+    const ProxyCase& c = GetParam();
+    write(std::string("[connection]\nhost = h.firma.pl\n") + c.file);
+    const ProxySetting proxy = loadSettings(ini_, c.environment).connection.proxy;
+    EXPECT_EQ(shownProxy(proxy), c.shown);
+    if (proxy.used()) {
+        EXPECT_THAT(proxy.origin, HasSubstr(c.origin));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ProxySettings,
+    ::testing::Values(
+        ProxyCase{"NoneNamed", "", {}, "none", ""},
+        ProxyCase{"TheSetting", "proxy = http://jan:tajne@p:3128\n", {}, "http://***@p:3128", "[connection] proxy"},
+        ProxyCase{"TheVariable", "", {{"UPDATER_PROXY", "socks5h://p:1080"}}, "socks5h://p:1080", "UPDATER_PROXY"},
+        ProxyCase{"TheVariableOverridesNone", "proxy = none\n", {{"UPDATER_PROXY", "http://p:1"}}, "http://p:1",
+                  "UPDATER_PROXY"},
+        ProxyCase{"TheVariableMayBeNone", "proxy = http://p:1\n", {{"UPDATER_PROXY", "none"}}, "none", ""},
+        ProxyCase{"TheSystemsForFtp", "", {{"ftp_proxy", "p:8080"}, {"https_proxy", "http://q:1"}}, "http://p:8080",
+                  "ftp_proxy"},
+        ProxyCase{"TheSystemsForHttps", "scheme = https\n", {{"ftp_proxy", "http://p:1"}, {"https_proxy", "http://q:2"}},
+                  "http://q:2", "https_proxy"},
+        ProxyCase{"NoneOverridesTheSystem", "proxy = none\n", {{"all_proxy", "http://p:1"}}, "none", ""},
+        ProxyCase{"NoProxyKeepsTheHostAway", "", {{"all_proxy", "http://p:1"}, {"no_proxy", "firma.pl"}}, "none",
+                  ""}),
+    [](const ::testing::TestParamInfo<ProxyCase>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    ProxySettings, BadSettings,
+    ::testing::Values(
+        BadCase{"ProxyWithoutPort", "host = h\nproxy = http://jan:Sekret-Proxy@p\n", {},
+                {"@:4", "proxy", "brak portu"}},
+        BadCase{"ProxyOfAnotherKind", "host = h\nproxy = ftp://p:21\n", {}, {"@:4", "proxy", "http, socks5h"}},
+        BadCase{"EnvironmentProxyBad", "host = h\n", {{"UPDATER_PROXY", "http://jan:Sekret-Proxy@:1"}},
+                {"UPDATER_PROXY", "brak nazwy"}},
+        BadCase{"SystemProxyBad", "host = h\n", {{"ftp_proxy", "http://jan:Sekret-Proxy@p:99999"}},
+                {"ftp_proxy", "port"}}),
+    [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, NoMessageShowsTheProxysPassword)
+{
+    write("[connection]\nhost = h\n");
+    for (const char* text : {"http://jan:Sekret-Proxy@p", "http://jan:Sekret-Proxy@p:0", "socks5://jan:Sekret-Proxy@p:1",
+                             "http://jan:Sekret-Proxy%zz@p:1", "http://jan:Sekret-Proxy@[::1"}) {
+        try {
+            loadSettings(ini_, {{"UPDATER_PROXY", text}});
+            FAIL() << "accepted " << text;
+        } catch (const SettingsError& error) {
+            EXPECT_THAT(error.what(), Not(HasSubstr("Sekret-Proxy"))) << text;
+        }
+    }
+}
+
 TEST_F(SettingsTest, KeyOutsideASectionIsNamed)
 {
     write("host = h\n");

@@ -86,6 +86,13 @@ public:
     void setRemotePort(int port) override { log_.push_back("port " + std::to_string(port)); }
     void setTlsMode(TlsMode mode) override { log_.push_back("tls " + std::to_string(static_cast<int>(mode))); }
     void setCaFile(const std::string& path) override { log_.push_back("cafile " + path); }
+    // Kept apart from the log, whose order the FTP start checks.
+    void setScheme(Scheme scheme) override { scheme_ = scheme; }
+    void setRemoteFolder(const std::string& path) override { remoteFolder_ = path; }
+    void setProxy(const ProxySetting& proxy) override { proxy_ = proxy; }
+    ProxySetting proxy_;
+    Scheme scheme_ = Scheme::Ftp;
+    std::string remoteFolder_;
 
     int responseCode() const override
     {

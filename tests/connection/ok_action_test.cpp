@@ -57,6 +57,18 @@ TEST_F(OkActionTest, RunsItsStepsInOrder)
                                   "wait", "progress Gotowy do pobrania plików.", "update run"));
 }
 
+TEST_F(OkActionTest, HandsTheSchemeTheServersFolderAndTheProxyToTheControlBeforeTheProbe)
+{
+    ConnectionSettings settings = someSettings();
+    settings.scheme = Scheme::Https;
+    settings.path = "/pub/aktualizacje/";
+    settings.proxy = parseProxy("socks5h://jan:tajne@proxy.firma.pl:1080");
+    OkAction(window_, window_, wait_, control_, control_, settings, cause_, [] {}).run();
+    EXPECT_EQ(control_.scheme_, Scheme::Https);
+    EXPECT_EQ(control_.remoteFolder_, "/pub/aktualizacje/");
+    EXPECT_EQ(control_.proxy_, settings.proxy);
+}
+
 enum class FailAt { Execute, Wait, UpdateRun };
 
 struct FailureCase {

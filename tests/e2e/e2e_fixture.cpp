@@ -49,6 +49,7 @@ UpdaterE2eTest::~UpdaterE2eTest()
     for (const std::string& name : immutable_)
         test::setImmutable(program_ + "/" + name, false);
     server_.reset();
+    web_.reset();
 }
 
 void UpdaterE2eTest::makeProgramFolder(const std::string& name)
@@ -69,6 +70,25 @@ void UpdaterE2eTest::publishRelease()
 {
     std::ostringstream log;
     updater::publishRelease(release_, server_->home(), log);
+}
+
+void UpdaterE2eTest::startWebServer(testing::WebServerOptions options, const std::string& folder)
+{
+    web_ = std::make_unique<testing::WebServerFixture>(options);
+    std::ostringstream log;
+    const std::string home = folder.empty() ? web_->home() : web_->home() + "/" + folder;
+    fs::create_directories(home);
+    updater::publishRelease(release_, home, log);
+}
+
+void UpdaterE2eTest::writeSettingsForWebServer(const std::string& more) const
+{
+    writeSettings("[connection]\n"
+                  "scheme = https\n"
+                  "host = 127.0.0.1\n"
+                  "port = " + std::to_string(web_->port()) + "\n"
+                  "cafile = " + web_->caFile() + "\n"
+                  "timeout = 5\n" + more);
 }
 
 void UpdaterE2eTest::writeSettings(const std::string& text) const
@@ -153,14 +173,14 @@ std::unique_ptr<UpdaterProcess> UpdaterE2eTest::startUpdater(const std::vector<s
     if (launcher.empty()) {
         std::vector<std::string> all(command.begin() + 1, command.end());
         all.insert(all.end(), arguments.begin(), arguments.end());
-        return std::make_unique<UpdaterProcess>(command.front(), all, cleanEnvironment());
+        return std::make_unique<UpdaterProcess>(command.front(), all, cleanEnvironment(environment_));
     }
     std::vector<std::string> all(launcher.begin() + 1, launcher.end());
     all.insert(all.end(), command.begin(), command.end());
     all.insert(all.end(), arguments.begin(), arguments.end());
     // LeakSanitizer cannot work under a tracer and would fail the program at
     // its end; the leak check is left to the runs that are not traced.
-    std::vector<std::string> environment = cleanEnvironment();
+    std::vector<std::string> environment = cleanEnvironment(environment_);
     bool asanOptions = false;
     for (std::string& variable : environment) {
         if (variable.rfind("ASAN_OPTIONS=", 0) == 0) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ftp_server_fixture.h"
+#include "web_server_fixture.h"
 #include "pe_fixture.h"
 #include "temp_folder.h"
 #include "updater_process.h"
@@ -51,6 +52,12 @@ public:
     // release folder on it. Throttled and silent servers take options.
     void startServer(testing::FtpServerOptions options = {});
     void publishRelease();
+    // Starts the test web server and publishes the release folder below
+    // `folder` of what it serves ("" for its root, or "pub/aktualizacje").
+    void startWebServer(testing::WebServerOptions options = {}, const std::string& folder = "");
+    // updater.ini for the web server: scheme, host, port, cafile and the
+    // time-out, then `more` as it stands.
+    void writeSettingsForWebServer(const std::string& more = "") const;
 
     // updater.ini: the given text as it stands, or the server's account.
     void writeSettings(const std::string& text) const;
@@ -112,9 +119,12 @@ public:
     std::string binary_ = kLinuxUpdater;
     std::string programName_ = "updater";
     std::vector<std::string> runner_;
+    // Variables ("NAME=value") the updater gets beside a clean environment.
+    std::vector<std::string> environment_;
     static const char* const kLinuxUpdater;
     std::string release_ = root_ + "/release";
     std::unique_ptr<testing::FtpServerFixture> server_;
+    std::unique_ptr<testing::WebServerFixture> web_;
 
 private:
     std::vector<std::string> immutable_;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cctype>
 #include <cstring>
 #include <stdexcept>
 
@@ -168,9 +169,17 @@ ProcessOutcome UpdaterProcess::finish(std::chrono::milliseconds limit)
 
 std::vector<std::string> cleanEnvironment(const std::vector<std::string>& extra)
 {
+    // The machine's proxy variables would name a proxy to the updater too.
+    const auto isProxyVariable = [](std::string name) {
+        name = name.substr(0, name.find('='));
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return name == "http_proxy" || name == "https_proxy" || name == "ftp_proxy" || name == "all_proxy" ||
+               name == "no_proxy";
+    };
     std::vector<std::string> result;
     for (char** variable = environ; *variable != nullptr; ++variable)
-        if (std::strncmp(*variable, "UPDATER_", 8) != 0)
+        if (std::strncmp(*variable, "UPDATER_", 8) != 0 && !isProxyVariable(*variable))
             result.emplace_back(*variable);
     result.insert(result.end(), extra.begin(), extra.end());
     return result;

@@ -60,8 +60,9 @@ private:
     std::string err_;
 };
 
-// This process's environment without any UPDATER_* variable, so that only
-// what a test sets reaches the updater, plus `extra` ("NAME=value").
+// This process's environment without any UPDATER_* variable nor the proxy
+// variables (https_proxy and the like), so that only what a test sets
+// reaches the updater, plus `extra` ("NAME=value").
 std::vector<std::string> cleanEnvironment(const std::vector<std::string>& extra = {});
 
 }  // namespace updater::e2e

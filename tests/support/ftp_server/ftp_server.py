@@ -9,10 +9,16 @@ Run it with Debian's /usr/bin/python3, which has pyftpdlib and OpenSSL:
                 [--login-log FILE] [--no-size] [--ignore-quit]
                 [--withhold-retr-end] [PARENT OPTIONS]
   ftp_server.py --silent [--host ADDR] [--port N] [PARENT OPTIONS]
+  ftp_server.py --https --home DIR --tls CERT KEY [--user NAME --password TEXT]
+                [--request-log FILE] [--cut-at N] [--throttle BYTES_PER_SEC]
+                [--no-ranges] [--redirect FROM TO] [--host ADDR] [--port N]
+                [PARENT OPTIONS]
+  ftp_server.py --proxy http|socks5 [--proxy-user NAME --proxy-password TEXT]
+                [--request-log FILE] [--host ADDR] [--port N] [PARENT OPTIONS]
   ftp_server.py --make-cert CERT KEY
 
   --home DIR          folder served to the account (read only)
-  --user NAME         account name (default: Skarvel)
+  --user NAME         account name (default: Skarvel; HTTPS: none)
   --password TEXT     account password (default: empty)
   --host ADDR         address to listen on (default: 127.0.0.1)
   --port N            port to listen on; 0 (the default) picks a free one
@@ -29,7 +35,31 @@ Run it with Debian's /usr/bin/python3, which has pyftpdlib and OpenSSL:
   --ignore-quit       never answer QUIT, and keep the connection open
   --withhold-retr-end after sending a file, never send its closing reply
                       (226), as a server whose control connection died would
+  --cut-at N          FTP and HTTPS: the first time a file's data would pass
+                      byte offset N, send it up to N and close the data
+                      connection (HTTPS: the socket, under TLS, without its
+                      close); once per file, so that a client can resume
+  --cut-reply CODE    FTP: after the cut, reply 226 (as if the file were
+                      whole; the default) or 426 (transfer aborted)
   --silent            accept connections and never reply (no FTP at all)
+  --https             serve the home folder over HTTPS instead of FTP
+                      (web_server.py: GET, HEAD, ranges, Basic
+                      authentication when --user is given; --user empty
+                      by default then)
+  --proxy KIND        be a proxy instead (proxy_server.py): "http", which
+                      only tunnels (CONNECT), or "socks5"
+  --proxy-user NAME, --proxy-password TEXT
+                      the proxy's login (HTTP: Basic, else 407; SOCKS5:
+                      user/password)
+  --request-log FILE  proxy: append "open <kind> <host>:<port> <status>"
+                      and "close <host>:<port> <up> <down>" per tunnel;
+                      HTTPS: append "<method> <path> <status> <body bytes>"
+                      (and " cut") for every request
+  --no-ranges         HTTPS: ignore Range, as a server without ranges does
+  --redirect FROM TO  HTTPS: answer a path starting with FROM with a 302 to
+                      TO and the rest of the path (TO a path of this
+                      server, or a whole URL; "{port}" in it stands for
+                      the server's port)
   --make-cert CERT KEY
                       write a self-signed certificate for 127.0.0.1 and
                       localhost, and its key, then exit; each file appears
@@ -163,13 +193,60 @@ def patch_tls_handshake_readability(handlers):
     connection.readable = readable
 
 
+class CutFile(object):
+    """A file that ends at byte `cut` (226) or fails there (426)."""
+
+    def __init__(self, real, cut, fail):
+        self._real = real
+        self._cut = cut
+        self._fail = fail
+        self.name = real.name
+
+    def read(self, size=-1):
+        position = self._real.tell()
+        if position >= self._cut:
+            if self._fail:
+                raise RuntimeError("cut by the test server")
+            return b""
+        if size is None or size < 0 or position + size > self._cut:
+            size = self._cut - position
+        return self._real.read(size)
+
+    def __getattr__(self, name):
+        return getattr(self._real, name)
+
+
+def cut_files(handlers, cut, reply):
+    """Cuts each file's data at byte `cut` the first time it is sent."""
+    done = set()
+    plain_retr = handlers.FTPHandler.ftp_RETR
+
+    def ftp_RETR(self, file):
+        plain_open = self.fs.open
+
+        def open_cut(path, mode):
+            real = plain_open(path, mode)
+            if path in done or os.path.getsize(path) <= cut:
+                return real
+            done.add(path)
+            return CutFile(real, cut, reply == 426)
+
+        self.fs.open = open_cut
+        try:
+            return plain_retr(self, file)
+        finally:
+            self.fs.open = plain_open
+
+    handlers.FTPHandler.ftp_RETR = ftp_RETR
+
+
 def serve_ftp(args):
     from pyftpdlib import handlers
     from pyftpdlib.authorizers import DummyAuthorizer
     from pyftpdlib.servers import FTPServer
 
     authorizer = DummyAuthorizer()
-    authorizer.add_user(args.user, args.password, os.path.abspath(args.home),
+    authorizer.add_user(args.user if args.user is not None else "Skarvel", args.password, os.path.abspath(args.home),
                         perm="elr")
 
     if args.tls:
@@ -193,6 +270,9 @@ def serve_ftp(args):
 
         ThrottledData.write_limit = args.throttle
         Handler.dtp_handler = ThrottledData
+
+    if args.cut_at is not None:
+        cut_files(handlers, args.cut_at, args.cut_reply)
 
     if args.no_size:
         Handler.proto_cmds = {name: facts for name, facts in Handler.proto_cmds.items()
@@ -244,7 +324,7 @@ def main():
     parser = argparse.ArgumentParser(
         description="FTP server for the updater's tests and demo")
     parser.add_argument("--home")
-    parser.add_argument("--user", default="Skarvel")
+    parser.add_argument("--user")
     parser.add_argument("--password", default="")
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
@@ -255,6 +335,15 @@ def main():
     parser.add_argument("--ignore-quit", action="store_true")
     parser.add_argument("--withhold-retr-end", action="store_true")
     parser.add_argument("--silent", action="store_true")
+    parser.add_argument("--cut-at", type=int)
+    parser.add_argument("--cut-reply", type=int, choices=(226, 426), default=226)
+    parser.add_argument("--https", action="store_true")
+    parser.add_argument("--proxy", choices=("http", "socks5"))
+    parser.add_argument("--proxy-user")
+    parser.add_argument("--proxy-password")
+    parser.add_argument("--request-log")
+    parser.add_argument("--no-ranges", action="store_true")
+    parser.add_argument("--redirect", nargs=2, metavar=("FROM", "TO"))
     parser.add_argument("--make-cert", nargs=2, metavar=("CERT", "KEY"))
     parser.add_argument("--port-file")
     parser.add_argument("--output")
@@ -274,6 +363,16 @@ def main():
         make_certificate(*args.make_cert)
     elif args.silent:
         serve_silently(args.host, args.port)
+    elif args.proxy:
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        import proxy_server
+        proxy_server.serve_proxy(args, announce)
+    elif args.https:
+        if not (args.home and args.tls):
+            parser.error("--https needs --home and --tls")
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        import web_server
+        web_server.serve_https(args, announce)
     elif args.home:
         serve_ftp(args)
     else:
