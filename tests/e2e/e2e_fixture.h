@@ -42,7 +42,9 @@ public:
     static constexpr std::time_t kOldTime = 1110200709;  // 2005-03-07
     static constexpr std::time_t kNewTime = 1262347509;  // 2010-01-01
     static constexpr const char* kPassword = "Tajne-Hasło-e2e-51";
-    static constexpr auto kRunLimit = std::chrono::seconds(20);
+    // How long a run may take before it counts as hung: generous, since a
+    // run under wine on a loaded machine can take many seconds to start.
+    static constexpr auto kRunLimit = std::chrono::seconds(60);
 
     // The program folder below the temporary root, made with the updater in
     // it; call before anything else that touches it.

@@ -279,7 +279,7 @@ TEST_F(WindowsUpdate, CtrlCWhileConnectingEndsAtOnce)
     while (processRuns(updater) && std::chrono::steady_clock::now() - signalled < std::chrono::seconds(10))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
-    const ProcessOutcome outcome = finish(console, std::chrono::seconds(10));
+    const ProcessOutcome outcome = finish(console, std::chrono::seconds(30));
 
     EXPECT_LT(took.count(), 2000) << "the updater ended " << took.count() << " ms after Ctrl+C";
     EXPECT_EQ(outcome.exitStatus, 1);
