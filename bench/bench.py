@@ -172,6 +172,8 @@ class Bench:
         with open(path, "w") as out:
             out.write("[connection]\nhost = 127.0.0.1\nport = %d\nuser = %s\npassword = %s\ntimeout = 30\n"
                       % (server.port if server else 9, self.user, self.password))
+            if server is not None and server.certificate:
+                out.write("scheme = https\ncafile = %s\n" % server.certificate)
             if signed:
                 out.write("[security]\npublic_keys = %s\n" % self.signing_key()[1])
         os.chmod(path, 0o600)
@@ -225,11 +227,23 @@ class Bench:
             statistics.median(ours_times), statistics.median(cat_times), self.runs, kernel))
         return Figure("checksum of 1 GiB / cat (%s)" % kernel, statistics.median(ratios), 1.0)
 
-    def whole_update(self, count, size, size_label, limit, signed=False):
+    def certificate(self):
+        """The bench's web server certificate for 127.0.0.1, made once:
+        (certificate file, key file)."""
+        cert = os.path.join(self.cache, "web-server.crt")
+        key = os.path.join(self.cache, "web-server.key")
+        if not (os.path.exists(cert) and os.path.exists(key)):
+            subprocess.run([SERVER_PYTHON, FTP_SERVER, "--make-cert", cert, key], check=True,
+                           stdout=subprocess.DEVNULL)
+        return cert, key
+
+    def whole_update(self, count, size, size_label, limit, signed=False, https=False):
         names = ["FILE%03d.DAT" % i for i in range(count)]
         source, home = self.release("%dx%s" % (count, size_label), [(n, size) for n in names], signed)
         login_log = os.path.join(self.work, "logins")
-        with FtpServer(home, self.user, self.password, login_log=login_log) as server:
+        tls = self.certificate() if https else None
+        with FtpServer(home, self.user, self.password, login_log=None if https else login_log,
+                       https=tls) as server:
             template = self.program_template("%dx%s" % (count, size_label), [(n, size) for n in names], server,
                                              signed)
             names_file = os.path.join(self.work, "names")
@@ -240,9 +254,11 @@ class Bench:
             curl_config = os.path.join(self.work, "curl.conf")
             with open(curl_config, "w") as out:
                 out.write('user = "%s:%s"\n' % (self.user, self.password))
+                if https:
+                    out.write('cacert = "%s"\n' % tls[0])
                 for n in names:
-                    out.write('url = "ftp://127.0.0.1:%d/qv_1/%s.zip"\noutput = "%s/staging/%s.zip"\n'
-                              % (server.port, n.lower(), baseline, n))
+                    out.write('url = "%s://127.0.0.1:%d/qv_1/%s.zip"\noutput = "%s/staging/%s.zip"\n'
+                              % ("https" if https else "ftp", server.port, n.lower(), baseline, n))
             os.chmod(curl_config, 0o600)
 
             ratios, ours, theirs, logins = [], [], [], set()
@@ -264,17 +280,24 @@ class Bench:
                     # The warm-up checks that both did the whole work.
                     for folder in (program, baseline):
                         self.check_installed(folder, source, names)
-                    self.detail("logins per run: updater %d, baseline %d" % (updater_logins, baseline_logins))
+                    if not https:
+                        self.detail("logins per run: updater %d, baseline %d" % (updater_logins, baseline_logins))
                     continue
                 ratios.append(our_time / result[0])
                 ours.append(our_time)
                 theirs.append(result[0])
             flushes, flush_seconds = self.flush_cost(template, program)
         kind = "signed" if signed else "durable"
+        if https:
+            kind += ", HTTPS"
         self.detail("update of %d x %s, %s: updater %.2f s, baseline %.2f s (medians of %d)" % (
             count, size_label, kind, statistics.median(ours), statistics.median(theirs), self.runs))
         self.detail("the flushes that make it durable: %d calls, %.3f s of the updater's run "
                     "(strace -T, one more run)" % (flushes, flush_seconds))
+        if https:
+            # A web server has no logins to count.
+            return Figure("update of %d x %s, %s / baseline" % (count, size_label, kind),
+                          statistics.median(ratios), limit)
         return Figure("update of %d x %s, %s / baseline" % (count, size_label, kind), statistics.median(ratios),
                       limit, extra_ok=logins == {1}, note="; one login per run")
 
@@ -397,20 +420,25 @@ def cpu_seconds(pid):
 
 
 class FtpServer:
-    """The test FTP server on a free loopback port, for one home folder."""
+    """The test FTP server on a free loopback port, for one home folder; with
+    https = (certificate, key) the test web server over HTTPS instead."""
 
-    def __init__(self, home, user, password, throttle=0, login_log=None):
+    def __init__(self, home, user, password, throttle=0, login_log=None, https=None):
         self.home = home
         self.user = user
         self.password = password
         self.throttle = throttle
         self.login_log = login_log
+        self.https = https
+        self.certificate = https[0] if https else None
         self.process = None
         self.port = None
 
     def __enter__(self):
         command = [SERVER_PYTHON, FTP_SERVER, "--home", self.home, "--user", self.user, "--password",
                    self.password, "--port", "0"]
+        if self.https:
+            command += ["--https", "--tls", self.https[0], self.https[1]]
         if self.throttle:
             command += ["--throttle", str(self.throttle)]
         if self.login_log:
@@ -435,7 +463,8 @@ class FtpServer:
         self.process.wait()
 
 
-FIGURES = ["checksum", "update-2MiB", "update-2MiB-signed", "update-4KiB", "quiet", "memory", "startup"]
+FIGURES = ["checksum", "update-2MiB", "update-2MiB-signed", "update-2MiB-https", "update-4KiB", "quiet", "memory",
+           "startup"]
 
 
 def main():
@@ -454,6 +483,7 @@ def main():
         "checksum": bench.checksum,
         "update-2MiB": lambda: bench.whole_update(100, 2 * MIB, "2 MiB", 1.1),
         "update-2MiB-signed": lambda: bench.whole_update(100, 2 * MIB, "2 MiB", 1.1, signed=True),
+        "update-2MiB-https": lambda: bench.whole_update(100, 2 * MIB, "2 MiB", 1.1, https=True),
         "update-4KiB": lambda: bench.whole_update(100, 4 * KIB, "4 KiB", 1.5),
         "quiet": bench.quiet_wait,
         "memory": bench.memory,
