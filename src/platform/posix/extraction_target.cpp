@@ -44,6 +44,15 @@ FileDescriptor openSubFolder(int parentFd, const std::string& name)
     return fd;
 }
 
+void startWriteBack(int fd)
+{
+#ifdef SYNC_FILE_RANGE_WRITE
+    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
+}
+
 }  // namespace
 
 struct ExtractionTarget::State {
@@ -122,7 +131,11 @@ void ExtractionTarget::commit(const std::string& name, std::optional<std::uint32
             throw systemFailure(UnzipStatus::WriteFailed, "ustawienie czasu modyfikacji", lastError());
     }
     // Not flushed to disk first: a flush per file would cost every file of an
-    // update a journal commit and a wait for the disk.
+    // update a journal commit and a wait for the disk. Its write-back starts
+    // now, though, without waiting for it, so that it overlaps the next
+    // files' work and the flush before the update ends finds little left.
+    // Only a hint: where the system does not take it, that flush does all.
+    startWriteBack(state_->staged.get());
     if (state_->staged.close() != 0) {
         if (isDiskFull(lastError()))
             throw DiskFull{lastError()};
