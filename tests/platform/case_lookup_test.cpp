@@ -42,6 +42,7 @@ TEST_F(CaseLookupTest, ResolvesEachComponentToTheExistingEntry)
         // A name from the manifest may use "\" for its sub-folder.
         {"DATA\\X.DAT", "Data/x.dat"},
         {"data//X.DAT", "Data/x.dat"},
+        {"Data//x.dat", "Data/x.dat"},
         {"DATA/", "Data/"},
         // From the first missing component on, the rest stays as given, even
         // where a later name would exist.

@@ -26,6 +26,31 @@ std::vector<std::string> components(const std::string& path)
     return parts;
 }
 
+// Whether `name` upper-cased is `wantedUpper`. Most names are ASCII, whose
+// upper case is ASCII's: they are compared in place, without a copy, since a
+// lookup compares every entry of a folder.
+bool upperCaseEquals(std::string_view name, std::string_view wantedUpper)
+{
+    bool ascii = true;
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (!ascii)
+        return toUpper(name) == wantedUpper;
+    if (name.size() != wantedUpper.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        if (upper != wantedUpper[i])
+            return false;
+    }
+    return true;
+}
+
 // The first entry in byte order whose upper-cased name equals `wantedUpper`.
 // Takes ownership of `folder` and closes it.
 std::optional<std::string> scanFolder(DIR* folder, const std::string& wantedUpper)
@@ -37,7 +62,7 @@ std::optional<std::string> scanFolder(DIR* folder, const std::string& wantedUppe
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..")
             continue;
-        if (toUpper(name) != wantedUpper)
+        if (!upperCaseEquals(name, wantedUpper))
             continue;
         // std::string compares as unsigned bytes, which is byte order.
         if (!best || name < *best)
@@ -84,9 +109,29 @@ std::string resolveIgnoringCase(const std::string& path)
         return base.back() == '/' ? base + name : base + "/" + name;
     };
 
-    std::string result = absolute ? "/" : "";
+    const std::vector<std::string> parts = components(path);
+    const auto prefix = [&](std::size_t count) {
+        std::string joined = absolute ? "/" : "";
+        for (std::size_t i = 0; i < count; ++i)
+            joined = join(joined, parts[i]);
+        return joined;
+    };
+    // Every prefix of a path that exists as spelled exists as spelled too, so
+    // the walk below would keep its names: it starts after the longest such
+    // prefix, found from the end (usually the whole path or its folder).
+    // A lookup then costs a call or two, not one per component.
+    std::size_t known = parts.size();
+    while (known > 0) {
+        struct stat info {};
+        if (lstat(prefix(known).c_str(), &info) == 0)
+            break;
+        --known;
+    }
+
+    std::string result = prefix(known);
     bool resolving = true;
-    for (const std::string& part : components(path)) {
+    for (std::size_t i = known; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
         const std::string exact = join(result, part);
         if (!resolving) {
             result = exact;

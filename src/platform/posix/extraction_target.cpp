@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
 
 #include "case_lookup.h"
 #include "file_descriptor.h"
+#include "name_randomness.h"
 
 namespace updater::ziplib {
 
@@ -79,10 +79,9 @@ ExtractionTarget::~ExtractionTarget()
 
 void ExtractionTarget::createStagedFile()
 {
-    std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[32];
-        std::snprintf(name, sizeof name, ".unzip-%08x", static_cast<unsigned>(random()));
+        std::snprintf(name, sizeof name, ".unzip-%08x", static_cast<unsigned>(randomNameNumber()));
         state_->staged = FileDescriptor(
             openat(state_->target.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (state_->staged.valid()) {

@@ -7,10 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <utility>
 
 #include "file_descriptor.h"
+#include "name_randomness.h"
 
 namespace updater {
 
@@ -73,11 +73,10 @@ NativeFile NativeFile::openForReading(const std::string& path)
 NativeFile NativeFile::createUnique(const std::string& folder, const std::string& prefix, Access access)
 {
     const std::string base = folder.empty() ? std::string() : (folder.back() == '/' ? folder : folder + "/");
-    std::random_device random;
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(randomNameNumber()));
         NativeFile file;
         file.path_ = base + prefix + suffix;
         file.native_ = ::open(file.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);

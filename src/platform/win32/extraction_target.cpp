@@ -4,8 +4,8 @@
 
 #include <cstdio>
 #include <ctime>
-#include <random>
 
+#include "name_randomness.h"
 #include "path_names.h"
 #include "win32_files.h"
 
@@ -76,11 +76,10 @@ ExtractionTarget::~ExtractionTarget()
 
 void ExtractionTarget::createStagedFile()
 {
-    std::random_device random;
     DWORD error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
         char name[32];
-        std::snprintf(name, sizeof name, ".unzip-%08x", static_cast<unsigned>(random()));
+        std::snprintf(name, sizeof name, ".unzip-%08x", static_cast<unsigned>(randomNameNumber()));
         const std::string path = joined(state_->target, name);
         // CREATE_NEW fails on any entry of that name, a link included.
         state_->staged = win32::Handle(CreateFileW(win32::longPath(path).c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,

@@ -4,9 +4,9 @@
 
 #include <climits>
 #include <cstdio>
-#include <random>
 #include <utility>
 
+#include "name_randomness.h"
 #include "win32_error.h"
 #include "win32_files.h"
 
@@ -88,12 +88,11 @@ NativeFile NativeFile::openForReading(const std::string& path)
 NativeFile NativeFile::createUnique(const std::string& folder, const std::string& prefix, Access)
 {
     const std::string base = folder.empty() ? std::string() : (folder.back() == '/' ? folder : folder + "/");
-    std::random_device random;
     DWORD error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < 100 && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
          ++attempt) {
         char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(randomNameNumber()));
         NativeFile file;
         file.path_ = base + prefix + suffix;
         // CREATE_NEW never follows a link at the name: it fails on any entry.
