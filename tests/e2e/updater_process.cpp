@@ -4,14 +4,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cctype>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -130,31 +131,33 @@ void UpdaterProcess::closeOutputs()
     }
 }
 
+bool UpdaterProcess::exited() const
+{
+    // Asks without reaping: the status is collected by waitpid below.
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+}
+
 ProcessOutcome UpdaterProcess::finish(std::chrono::milliseconds limit)
 {
     ProcessOutcome outcome;
     const auto deadline = Clock::now() + limit;
-    while (streamsOpen() && Clock::now() < deadline)
-        readOnce(millisecondsLeft(deadline));
-    // With its streams closed the child may still run: wait for its end
-    // itself, through a descriptor that becomes readable when it exits.
-    if (!streamsOpen()) {
-        const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
-        if (pidFd >= 0) {
-            pollfd entry{pidFd, POLLIN, 0};
-            while (poll(&entry, 1, millisecondsLeft(deadline)) < 0 && errno == EINTR) {
-            }
-            outcome.hung = entry.revents == 0;
-            close(pidFd);
-        }
-    } else {
-        outcome.hung = true;
+    while (!exited() && Clock::now() < deadline) {
+        if (streamsOpen())
+            readOnce(std::min(millisecondsLeft(deadline), 50));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (outcome.hung) {
+    outcome.hung = !exited();
+    if (outcome.hung)
         kill(pid_, SIGKILL);
-        while (streamsOpen())
-            readOnce(1000);
-    }
+    // What it wrote is read to its end. A program it started (or one that
+    // wine started for it) may hold its outputs open long after it ended:
+    // they are read for a few seconds at most.
+    const auto drained = Clock::now() + std::chrono::seconds(outcome.hung ? 5 : 2);
+    while (streamsOpen() && Clock::now() < drained)
+        readOnce(millisecondsLeft(drained));
+    closeOutputs();
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;

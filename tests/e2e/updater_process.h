@@ -51,6 +51,7 @@ public:
 private:
     // Waits up to `milliseconds` for output and reads what has come.
     void readOnce(int milliseconds);
+    bool exited() const;
     bool streamsOpen() const { return outFd_ >= 0 || errFd_ >= 0; }
 
     int pid_ = -1;
