@@ -40,6 +40,7 @@ void KeptPart::record(std::int64_t length)
     record_->length = length;
     store_.writeRecord(*record_);
     recorded_ = length;
+    recordedAt_ = std::chrono::steady_clock::now();
 }
 
 bool KeptPart::write(const char* data, std::size_t size)
@@ -47,7 +48,8 @@ bool KeptPart::write(const char* data, std::size_t size)
     try {
         file_.write(data, size);
         length_ += static_cast<std::int64_t>(size);
-        if (record_ && length_ - recorded_ >= kFlushBytes) {
+        if (record_ && (length_ - recorded_ >= kFlushBytes ||
+                        std::chrono::steady_clock::now() - recordedAt_ >= kFlushPeriod)) {
             // The record never claims more than the disk holds.
             file_.flush();
             record(length_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -56,8 +57,10 @@ public:
     const std::string& targetPath() const { return targetPath_; }
     const std::string& errorText() const { return errorText_; }
 
-    // A part flushed and recorded after each this many bytes.
+    // A part is flushed and recorded after each this many bytes, or when
+    // data has come for this long since the last time (a slow line).
     static constexpr std::int64_t kFlushBytes = 4 * 1024 * 1024;
+    static constexpr std::chrono::seconds kFlushPeriod{1};
     // A part smaller than this is not worth keeping for the next run.
     static constexpr std::int64_t kMinKeptBytes = 1024 * 1024;
 
@@ -73,6 +76,7 @@ private:
     std::optional<PartRecord> record_;
     std::int64_t length_ = 0;
     std::int64_t recorded_ = 0;
+    std::chrono::steady_clock::time_point recordedAt_{};
     bool begun_ = false;
     bool committed_ = false;
     bool closed_ = false;

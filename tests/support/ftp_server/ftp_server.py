@@ -6,8 +6,9 @@ Run it with Debian's /usr/bin/python3, which has pyftpdlib and OpenSSL:
   ftp_server.py --home DIR [--user NAME] [--password TEXT]
                 [--host ADDR] [--port N]
                 [--tls CERT KEY] [--throttle BYTES_PER_SEC]
-                [--login-log FILE] [--no-size] [--ignore-quit]
-                [--withhold-retr-end] [PARENT OPTIONS]
+                [--login-log FILE] [--transfer-log FILE] [--no-size]
+                [--ignore-quit] [--withhold-retr-end]
+                [--cut-at N [--cut-reply CODE]] [PARENT OPTIONS]
   ftp_server.py --silent [--host ADDR] [--port N] [PARENT OPTIONS]
   ftp_server.py --https --home DIR --tls CERT KEY [--user NAME --password TEXT]
                 [--request-log FILE] [--cut-at N] [--throttle BYTES_PER_SEC]
@@ -30,6 +31,9 @@ Run it with Debian's /usr/bin/python3, which has pyftpdlib and OpenSSL:
   --login-log FILE    append one line per successful login:
                       "<user> tls|plain <time>" (whether the control
                       connection was encrypted)
+  --transfer-log FILE append one line per file sent (whole or not):
+                      "<path> <restart offset> <bytes sent> complete|cut",
+                      the path as the client named it
   --no-size           do without the SIZE command, so clients learn no file
                       size before the data
   --ignore-quit       never answer QUIT, and keep the connection open
@@ -240,6 +244,27 @@ def cut_files(handlers, cut, reply):
     handlers.FTPHandler.ftp_RETR = ftp_RETR
 
 
+def log_transfers(handler_class, path):
+    """Writes down every RETR: where it began (REST) and what it sent."""
+    plain_retr = handler_class.ftp_RETR
+
+    def ftp_RETR(self, file):
+        self._logged_rest = self._restart_position
+        self._logged_name = self.fs.fs2ftp(file)
+        return plain_retr(self, file)
+
+    def log_transfer(self, cmd, filename, receive, completed, elapsed, bytes):
+        if cmd != "RETR":
+            return
+        with open(path, "a") as log:
+            log.write("%s %d %d %s\n" % (getattr(self, "_logged_name", filename),
+                                         getattr(self, "_logged_rest", 0), bytes,
+                                         "complete" if completed else "cut"))
+
+    handler_class.ftp_RETR = ftp_RETR
+    handler_class.log_transfer = log_transfer
+
+
 def serve_ftp(args):
     from pyftpdlib import handlers
     from pyftpdlib.authorizers import DummyAuthorizer
@@ -273,6 +298,8 @@ def serve_ftp(args):
 
     if args.cut_at is not None:
         cut_files(handlers, args.cut_at, args.cut_reply)
+        # sendfile() would send the real file past the cut.
+        Handler.use_sendfile = False
 
     if args.no_size:
         Handler.proto_cmds = {name: facts for name, facts in Handler.proto_cmds.items()
@@ -300,6 +327,9 @@ def serve_ftp(args):
 
         Handler.ftp_RETR = ftp_RETR
         Handler.respond = respond
+
+    if args.transfer_log:
+        log_transfers(Handler, args.transfer_log)
 
     login_log = args.login_log
 
@@ -331,6 +361,7 @@ def main():
     parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     parser.add_argument("--throttle", type=int, default=0)
     parser.add_argument("--login-log")
+    parser.add_argument("--transfer-log")
     parser.add_argument("--no-size", action="store_true")
     parser.add_argument("--ignore-quit", action="store_true")
     parser.add_argument("--withhold-retr-end", action="store_true")
