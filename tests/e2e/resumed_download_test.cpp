@@ -59,13 +59,14 @@ protected:
 
     // Serves the release, cutting each file once at `cutAt` (-1: never)
     // and sending at no more than `rate` bytes a second (0: at once).
-    void serve(Transport transport, long long cutAt, long rate, int cutReply = 226)
+    void serve(Transport transport, long long cutAt, long rate, int cutReply = 226, int cutTimes = 1)
     {
         transport_ = transport;
         if (transport == Transport::Ftp) {
             testing::FtpServerOptions options;
             options.cutAt = cutAt;
             options.cutReply = cutReply;
+            options.cutTimes = cutTimes;
             options.throttleBytesPerSecond = rate;
             startServer(options);
             publishRelease();
@@ -214,6 +215,36 @@ INSTANTIATE_TEST_SUITE_P(Servers, DroppedConnection,
                                            DropCase{"HttpsBodyCutWithoutTlsClose", Transport::Https, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every fetch cut again: the run gives up after three continued attempts
+// with the usual box and one detail line, and keeps what arrived; the next
+// run continues from there.
+TEST_F(ResumedDownload, ARunThatGivesUpLeavesItsPartToTheNextRun)
+{
+    writeRelease();
+    serve(Transport::Ftp, kBigSize / 8, 0, 426, 4);
+
+    const ProcessOutcome first = runUpdater({"--unattended"});
+
+    EXPECT_EQ(first.exitStatus, 1);
+    EXPECT_EQ(first.out, boxLine("error", "Aktualizacja oprogramowania", "Błąd pobrania pliku DUZY.BIN") + "\n")
+        << first.err;
+    EXPECT_THAT(linesStartingWith(first.err, "detail: "), SizeIs(1)) << first.err;
+    std::vector<Fetch> all = fetches();
+    ASSERT_THAT(all, SizeIs(4)) << "the first fetch and three continued ones";
+    for (std::size_t i = 1; i < all.size(); ++i)
+        EXPECT_FALSE(all[i].whole) << "fetch " << i << " began at the start again";
+    EXPECT_THAT(filesBelow(kPartFolder), SizeIs(2)) << "the part and its record";
+
+    const ProcessOutcome next = runUpdater({"--unattended"});
+
+    expectCompleted(next);
+    all = fetches();
+    ASSERT_THAT(all, SizeIs(5));
+    EXPECT_FALSE(all.back().whole) << "the next run began at the start again";
+    const long long size = archiveSize();
+    EXPECT_LE(bytesFetched(), size + size / 20) << "about one archive in all";
+}
+
 // What happens between a killed run and the next one.
 enum class Meanwhile { Nothing, FileTouched, RecordDamaged, PartAWeekOld, FileLeftTheRelease };
 
@@ -318,6 +349,26 @@ INSTANTIATE_TEST_SUITE_P(
                       KillCase{"FtpPartAWeekOld", Transport::Ftp, Meanwhile::PartAWeekOld},
                       KillCase{"FtpFileLeftTheRelease", Transport::Ftp, Meanwhile::FileLeftTheRelease}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An archive gone from the server whose part was kept: the box of a
+// missing archive with one detail line, and the part goes.
+TEST_F(ResumedDownload, APartOfAnArchiveGoneFromTheServerIsDeletedWithTheUsualBox)
+{
+    writeRelease();
+    serve(Transport::Https, -1, 1024 * 1024);
+    killHalfway();
+    fs::remove(test::fsPath(servedHome() + "/qv_1/" + kArchive));
+
+    const ProcessOutcome next = runUpdater({"--unattended"});
+
+    EXPECT_EQ(next.exitStatus, 1);
+    EXPECT_EQ(next.out, boxLine("error", "Aktualizacja oprogramowania", "Błąd pobrania pliku DUZY.BIN") + "\n")
+        << next.err;
+    const std::vector<std::string> details = linesStartingWith(next.err, "detail: ");
+    ASSERT_THAT(details, SizeIs(1)) << next.err;
+    EXPECT_THAT(details[0], ::testing::HasSubstr("HTTP 404"));
+    EXPECT_FALSE(fs::exists(test::fsPath(program_ + "/" + kPartFolder))) << "the part stayed";
+}
 
 }  // namespace
 }  // namespace updater::e2e

@@ -8,7 +8,7 @@ Run it with Debian's /usr/bin/python3, which has pyftpdlib and OpenSSL:
                 [--tls CERT KEY] [--throttle BYTES_PER_SEC]
                 [--login-log FILE] [--transfer-log FILE] [--no-size]
                 [--ignore-quit] [--withhold-retr-end]
-                [--cut-at N [--cut-reply CODE]] [PARENT OPTIONS]
+                [--cut-at N [--cut-reply CODE] [--cut-times K]] [PARENT OPTIONS]
   ftp_server.py --silent [--host ADDR] [--port N] [PARENT OPTIONS]
   ftp_server.py --https --home DIR --tls CERT KEY [--user NAME --password TEXT]
                 [--request-log FILE] [--cut-at N] [--throttle BYTES_PER_SEC]
@@ -45,6 +45,8 @@ Run it with Debian's /usr/bin/python3, which has pyftpdlib and OpenSSL:
                       close); once per file, so that a client can resume
   --cut-reply CODE    FTP: after the cut, reply 226 (as if the file were
                       whole; the default) or 426 (transfer aborted)
+  --cut-times K       FTP: cut the first K fetches of each file (default 1),
+                      each N bytes after where it began (REST)
   --silent            accept connections and never reply (no FTP at all)
   --https             serve the home folder over HTTPS instead of FTP
                       (web_server.py: GET, HEAD, ranges, Basic
@@ -198,16 +200,21 @@ def patch_tls_handshake_readability(handlers):
 
 
 class CutFile(object):
-    """A file that ends at byte `cut` (226) or fails there (426)."""
+    """A file whose data ends `length` bytes after where the fetch began
+    (226), or fails there (426)."""
 
-    def __init__(self, real, cut, fail):
+    def __init__(self, real, length, fail):
         self._real = real
-        self._cut = cut
+        self._length = length
+        self._cut = None
         self._fail = fail
         self.name = real.name
 
     def read(self, size=-1):
         position = self._real.tell()
+        if self._cut is None:
+            # The first read comes after the seek of a REST.
+            self._cut = position + self._length
         if position >= self._cut:
             if self._fail:
                 raise RuntimeError("cut by the test server")
@@ -220,9 +227,10 @@ class CutFile(object):
         return getattr(self._real, name)
 
 
-def cut_files(handlers, cut, reply):
-    """Cuts each file's data at byte `cut` the first time it is sent."""
-    done = set()
+def cut_files(handlers, cut, reply, times):
+    """Cuts each file's data `cut` bytes after where the fetch began, the
+    first `times` times it is fetched."""
+    done = {}
     plain_retr = handlers.FTPHandler.ftp_RETR
 
     def ftp_RETR(self, file):
@@ -230,9 +238,9 @@ def cut_files(handlers, cut, reply):
 
         def open_cut(path, mode):
             real = plain_open(path, mode)
-            if path in done or os.path.getsize(path) <= cut:
+            if done.get(path, 0) >= times or os.path.getsize(path) <= cut:
                 return real
-            done.add(path)
+            done[path] = done.get(path, 0) + 1
             return CutFile(real, cut, reply == 426)
 
         self.fs.open = open_cut
@@ -297,7 +305,7 @@ def serve_ftp(args):
         Handler.dtp_handler = ThrottledData
 
     if args.cut_at is not None:
-        cut_files(handlers, args.cut_at, args.cut_reply)
+        cut_files(handlers, args.cut_at, args.cut_reply, args.cut_times)
         # sendfile() would send the real file past the cut.
         Handler.use_sendfile = False
 
@@ -368,6 +376,7 @@ def main():
     parser.add_argument("--silent", action="store_true")
     parser.add_argument("--cut-at", type=int)
     parser.add_argument("--cut-reply", type=int, choices=(226, 426), default=226)
+    parser.add_argument("--cut-times", type=int, default=1)
     parser.add_argument("--https", action="store_true")
     parser.add_argument("--proxy", choices=("http", "socks5"))
     parser.add_argument("--proxy-user")

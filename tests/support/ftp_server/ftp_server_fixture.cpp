@@ -45,7 +45,8 @@ FtpServerFixture::FtpServerFixture(FtpServerOptions options) : options_(std::mov
             arguments.push_back("--withhold-retr-end");
         if (options_.cutAt >= 0)
             arguments.insert(arguments.end(), {"--cut-at", std::to_string(options_.cutAt), "--cut-reply",
-                                               std::to_string(options_.cutReply)});
+                                               std::to_string(options_.cutReply), "--cut-times",
+                                               std::to_string(options_.cutTimes)});
     }
 
     const ServerProcess server = startServerProcess(arguments, root_);

@@ -23,11 +23,12 @@ struct FtpServerOptions {
     bool ignoreQuit = false;
     // Never sends the closing reply (226) after a file.
     bool withholdRetrEnd = false;
-    // The first time a file's data would pass this byte offset, the data
-    // connection is closed there (-1: never); the reply after it is
-    // `cutReply`: 226 as if the file were whole, or 426.
+    // The first `cutTimes` fetches of each file have their data connection
+    // closed this many bytes after where they began (-1: never); the reply
+    // after it is `cutReply`: 226 as if the file were whole, or 426.
     long long cutAt = -1;
     int cutReply = 226;
+    int cutTimes = 1;
 };
 
 // One file the server sent, whole or not.
