@@ -19,8 +19,11 @@
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "ed25519.h"
 #include "publisher.h"
 #include "random_bytes.h"
+#include "release_signing.h"
+#include "signature_verifier.h"
 
 namespace updater::e2e {
 namespace {
@@ -252,12 +255,23 @@ struct KillCase {
     const char* name;
     Transport transport;
     Meanwhile meanwhile;
+    bool signedRelease = false;  // HTTPS only
 };
 
 std::ostream& operator<<(std::ostream& out, const KillCase& c) { return out << c.name; }
 
 class KilledRun : public ResumedDownload, public ::testing::WithParamInterface<KillCase> {
 protected:
+    // Publishes the release again, signed, for a program that trusts the key.
+    void signRelease()
+    {
+        const Ed25519PrivateKey maker = Ed25519PrivateKey::generate();
+        const ReleaseSigning signing{Ed25519PrivateKey::fromPem(maker.toPem()), 20261201120000, std::nullopt};
+        std::ostringstream log;
+        updater::publishRelease(release_, servedHome(), log, &signing);
+        writeSettingsForWebServer("[security]\npublic_keys = " + publicKeyToBase64(maker.publicKey()) + "\n");
+    }
+
     void happen(Meanwhile meanwhile)
     {
         switch (meanwhile) {
@@ -307,6 +321,8 @@ TEST_P(KilledRun, LeavesAPartThatTheNextRunContinuesOnlyWhenItIsProvablyTheSameF
     // The archive takes a few seconds. The FTP server sends in bursts of
     // twice its rate, two seconds apart: the kill falls between two.
     serve(c.transport, -1, c.transport == Transport::Ftp ? 512 * 1024 : 1024 * 1024);
+    if (c.signedRelease)
+        signRelease();
     const long long size = archiveSize();
     const long long kept = killHalfway();
     happen(c.meanwhile);
@@ -342,6 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, KilledRun,
     ::testing::Values(KillCase{"FtpNothingChanged", Transport::Ftp, Meanwhile::Nothing},
                       KillCase{"HttpsNothingChanged", Transport::Https, Meanwhile::Nothing},
+                      KillCase{"HttpsSignedNothingChanged", Transport::Https, Meanwhile::Nothing, true},
                       KillCase{"FtpSameSizeOtherTime", Transport::Ftp, Meanwhile::FileTouched},
                       KillCase{"HttpsSameSizeOtherTime", Transport::Https, Meanwhile::FileTouched},
                       KillCase{"FtpRecordDamaged", Transport::Ftp, Meanwhile::RecordDamaged},
