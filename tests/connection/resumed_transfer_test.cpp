@@ -1,0 +1,96 @@
+// GETs into kept parts against the real FTP server: a data connection closed
+// halfway is continued within the command, a command that gives up keeps
+// its part, and a later control continues it. (On Windows under wine too:
+// the part's file calls are the Win32 ones.)
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "transfer_fixture.h"
+
+namespace updater::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::SizeIs;
+
+class ResumedTransfer : public TransferFixture {
+protected:
+    static constexpr std::size_t kSize = 3 * 1024 * 1024;
+
+    void serveCut(long long cutAt, int cutTimes)
+    {
+        FtpServerOptions options;
+        options.cutAt = cutAt;
+        options.cutReply = 426;
+        options.cutTimes = cutTimes;
+        startServer(options);
+        server_->putFile("qv_1/duzy.zip", randomBytes(kSize));
+    }
+
+    void keepParts(FtpTransferControl& control) const
+    {
+        control.keepPartsIn(partFolder_, {ResumableFile{"qv_1/duzy.zip", -1, ""}});
+    }
+
+    std::vector<std::string> partFiles() const
+    {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(test::fsPath(partFolder_), error))
+            names.push_back(test::utf8Path(entry.path().filename()));
+        return names;
+    }
+
+    std::string partFolder_ = local_ + "/.partial";
+    std::string target_ = local_ + "/duzy.zip";
+};
+
+TEST_F(ResumedTransfer, ADataConnectionClosedHalfwayIsContinuedWithinTheCommand)
+{
+    serveCut(kSize / 2, 1);
+    keepParts(control_);
+
+    const std::vector<int> states = run(getCommand("qv_1/duzy.zip", target_));
+
+    EXPECT_EQ(states.back(), 12) << control_.responseInfo();
+    EXPECT_EQ(readFile(target_), randomBytes(kSize));
+    const std::vector<FtpFileSent> sent = server_->filesSent();
+    ASSERT_THAT(sent, SizeIs(2));
+    EXPECT_EQ(sent[1].restAt, sent[0].bytes) << "the second fetch goes on where the first stopped";
+    EXPECT_FALSE(fs::exists(test::fsPath(partFolder_))) << "the part folder stayed";
+}
+
+TEST_F(ResumedTransfer, ACommandThatGivesUpKeepsItsPartForTheNextControl)
+{
+    serveCut(kSize / 8, 1 + FtpTransferControl::kPartRetries);
+    keepParts(control_);
+
+    EXPECT_EQ(run(getCommand("qv_1/duzy.zip", target_)).back(), 11);
+    EXPECT_THAT(server_->filesSent(), SizeIs(1 + FtpTransferControl::kPartRetries));
+    EXPECT_FALSE(fs::exists(test::fsPath(target_)));
+    EXPECT_THAT(partFiles(), SizeIs(2)) << "the part and its record";
+
+    FtpTransferControl next(testLoop());
+    next.setRemoteHost(server_->host());
+    next.setRemotePort(server_->port());
+    next.setUserName(server_->user());
+    next.setPassword(server_->password());
+    next.setRequestTimeout(5);
+    keepParts(next);
+    next.download("qv_1/duzy.zip", target_);
+    ASSERT_TRUE(waitUntil([&] { return !next.stillExecuting(); }));
+
+    EXPECT_EQ(readFile(target_), randomBytes(kSize));
+    const std::vector<FtpFileSent> sent = server_->filesSent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().restAt, 4 * static_cast<long long>(kSize / 8)) << "the next control began elsewhere";
+    EXPECT_TRUE(sent.back().complete);
+    EXPECT_FALSE(fs::exists(test::fsPath(partFolder_))) << "the part folder stayed";
+}
+
+}  // namespace
+}  // namespace updater::testing
