@@ -106,8 +106,11 @@ FtpTransferControl::FtpTransferControl(EventLoop& loop)
 
 FtpTransferControl::~FtpTransferControl()
 {
-    if (download_ && download_->keepable())
+    // A part stays for the next run; a temporary file goes.
+    if (download_ && download_->keepable()) {
         download_->keep(true);
+        download_.reset();
+    }
     dropDownload();
     worker_.reset();
     *self_ = nullptr;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,33 @@ protected:
         return names;
     }
 
+    // A second control on the same server, as the next run would make it.
+    std::unique_ptr<FtpTransferControl> nextControl() const
+    {
+        auto next = std::make_unique<FtpTransferControl>(testLoop());
+        next->setRemoteHost(server_->host());
+        next->setRemotePort(server_->port());
+        next->setUserName(server_->user());
+        next->setPassword(server_->password());
+        next->setRequestTimeout(5);
+        keepParts(*next);
+        return next;
+    }
+
+    // Downloads the file whole with `control` and checks what the server
+    // sent last: the rest from `from` on.
+    void expectContinuedFrom(FtpTransferControl& control, long long from)
+    {
+        control.download("qv_1/duzy.zip", target_);
+        ASSERT_TRUE(waitUntil([&] { return !control.stillExecuting(); }));
+        EXPECT_EQ(readFile(target_), randomBytes(kSize));
+        const std::vector<FtpFileSent> sent = server_->filesSent();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back().restAt, from) << "the next control began elsewhere";
+        EXPECT_TRUE(sent.back().complete);
+        EXPECT_FALSE(fs::exists(test::fsPath(partFolder_))) << "the part folder stayed";
+    }
+
     std::string partFolder_ = local_ + "/.partial";
     std::string target_ = local_ + "/duzy.zip";
 };
@@ -74,22 +102,35 @@ TEST_F(ResumedTransfer, ACommandThatGivesUpKeepsItsPartForTheNextControl)
     EXPECT_FALSE(fs::exists(test::fsPath(target_)));
     EXPECT_THAT(partFiles(), SizeIs(2)) << "the part and its record";
 
-    FtpTransferControl next(testLoop());
-    next.setRemoteHost(server_->host());
-    next.setRemotePort(server_->port());
-    next.setUserName(server_->user());
-    next.setPassword(server_->password());
-    next.setRequestTimeout(5);
-    keepParts(next);
-    next.download("qv_1/duzy.zip", target_);
-    ASSERT_TRUE(waitUntil([&] { return !next.stillExecuting(); }));
+    expectContinuedFrom(*nextControl(), 4 * static_cast<long long>(kSize / 8));
+}
 
-    EXPECT_EQ(readFile(target_), randomBytes(kSize));
-    const std::vector<FtpFileSent> sent = server_->filesSent();
-    ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.back().restAt, 4 * static_cast<long long>(kSize / 8)) << "the next control began elsewhere";
-    EXPECT_TRUE(sent.back().complete);
-    EXPECT_FALSE(fs::exists(test::fsPath(partFolder_))) << "the part folder stayed";
+TEST_F(ResumedTransfer, AControlThatGoesInTheMiddleOfAGetKeepsItsPart)
+{
+    // The server sends twice its rate at once, then waits two seconds.
+    FtpServerOptions options;
+    options.throttleBytesPerSecond = kSize / 3;
+    startServer(options);
+    server_->putFile("qv_1/duzy.zip", randomBytes(kSize));
+    auto first = nextControl();
+    first->download("qv_1/duzy.zip", target_);
+    ASSERT_TRUE(waitUntil([&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(test::fsPath(partFolder_), error))
+            if (entry.path().extension() == ".part" && entry.file_size(error) >= kSize / 2)
+                return true;
+        return false;
+    })) << "half the file never arrived";
+
+    first.reset();
+
+    EXPECT_THAT(partFiles(), SizeIs(2)) << "the part and its record";
+    std::uintmax_t kept = 0;
+    for (const auto& entry : fs::directory_iterator(test::fsPath(partFolder_)))
+        if (entry.path().extension() == ".part")
+            kept = entry.file_size();
+    EXPECT_GE(kept, kSize / 2);
+    expectContinuedFrom(*nextControl(), static_cast<long long>(kept));
 }
 
 }  // namespace
