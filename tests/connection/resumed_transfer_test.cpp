@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,17 @@ TEST_F(ResumedTransfer, ACommandThatGivesUpKeepsItsPartForTheNextControl)
     expectContinuedFrom(*nextControl(), 4 * static_cast<long long>(kSize / 8));
 }
 
-TEST_F(ResumedTransfer, AControlThatGoesInTheMiddleOfAGetKeepsItsPart)
+// How a GET is stopped halfway: Anuluj (cancel) or the control's end.
+enum class Stop { Cancel, ControlGone };
+
+std::ostream& operator<<(std::ostream& out, Stop stop)
+{
+    return out << (stop == Stop::Cancel ? "Cancel" : "ControlGone");
+}
+
+class StoppedTransfer : public ResumedTransfer, public ::testing::WithParamInterface<Stop> {};
+
+TEST_P(StoppedTransfer, KeepsItsPartForTheNextControl)
 {
     // The server sends twice its rate at once, then waits two seconds.
     FtpServerOptions options;
@@ -122,7 +133,10 @@ TEST_F(ResumedTransfer, AControlThatGoesInTheMiddleOfAGetKeepsItsPart)
         return false;
     })) << "half the file never arrived";
 
-    first.reset();
+    if (GetParam() == Stop::Cancel)
+        first->cancel();
+    else
+        first.reset();
 
     EXPECT_THAT(partFiles(), SizeIs(2)) << "the part and its record";
     std::uintmax_t kept = 0;
@@ -132,6 +146,9 @@ TEST_F(ResumedTransfer, AControlThatGoesInTheMiddleOfAGetKeepsItsPart)
     EXPECT_GE(kept, kSize / 2);
     expectContinuedFrom(*nextControl(), static_cast<long long>(kept));
 }
+
+INSTANTIATE_TEST_SUITE_P(Stops, StoppedTransfer, ::testing::Values(Stop::Cancel, Stop::ControlGone),
+                         [](const auto& info) { return info.param == Stop::Cancel ? "Cancel" : "ControlGone"; });
 
 }  // namespace
 }  // namespace updater::testing
