@@ -20,6 +20,10 @@ std::optional<std::int64_t> readNumber(std::string_view text)
 {
     if (text.empty() || (text.size() > 1 && text.front() == '0'))
         return std::nullopt;
+    // Digits only: from_chars would take a sign ("-0").
+    for (const char c : text)
+        if (c < '0' || c > '9')
+            return std::nullopt;
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < 0)

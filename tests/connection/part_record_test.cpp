@@ -100,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"ALeadingZero", "length 4194", "length 04194"},
         Damage{"ASign", "length 4194", "length +4194"},
         Damage{"ANegativeLength", "length 4194", "length -4194"},
+        Damage{"ANegativeZero", "length 4194", "length -0"},
         Damage{"LongerThanTheFile", "length 4194", "length 90001"},
         Damage{"AHexNumber", "size 90000", "size 0x15f90"},
         Damage{"ANumberBeyondSixtyFourBits", "started 1767229200", "started 99999999999999999999"},
