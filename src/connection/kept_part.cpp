@@ -28,11 +28,17 @@ void KeptPart::begin(std::optional<PartRecord> record, std::int64_t offset)
     file_ = NativeFile::openForContinuing(store_.dataPath(remote_), static_cast<std::uint64_t>(offset));
     begun_ = true;
     length_ = offset;
+    recorded_ = offset;
+    recordedAt_ = std::chrono::steady_clock::now();
     record_ = std::move(record);
-    if (record_) {
-        record_->remote = remote_;
+    if (!record_)
+        return;
+    record_->remote = remote_;
+    // What an earlier attempt kept is vouched for again at once; a new part
+    // gets its record with its first flush, so that a small file that
+    // arrives whole at once costs no record.
+    if (offset > 0)
         this->record(offset);
-    }
 }
 
 void KeptPart::record(std::int64_t length)

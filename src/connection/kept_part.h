@@ -27,10 +27,11 @@ public:
     KeptPart(const KeptPart&) = delete;
     KeptPart& operator=(const KeptPart&) = delete;
 
-    // Opens the part after its first `offset` bytes (0: afresh) and writes
-    // `record` (its length set to `offset`), or no record when `record` is
-    // nothing: a part that cannot be proved the same file later is never
-    // kept. Throws FileSystemError.
+    // Opens the part after its first `offset` bytes (0: afresh) to be kept
+    // under `record` (its length set to `offset`; written now when the part
+    // goes on from an earlier one, else with the first flush), or under no
+    // record when `record` is nothing: a part that cannot be proved the same
+    // file later is never kept. Throws FileSystemError.
     void begin(std::optional<PartRecord> record, std::int64_t offset);
     bool begun() const { return begun_; }
 
