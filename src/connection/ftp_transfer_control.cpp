@@ -113,6 +113,8 @@ FtpTransferControl::~FtpTransferControl()
     }
     dropDownload();
     worker_.reset();
+    if (parts_)
+        parts_->removeFolderIfEmpty();
     *self_ = nullptr;
 }
 
@@ -362,6 +364,14 @@ void FtpTransferControl::waitForLogin(unsigned serial)
 }
 
 void FtpTransferControl::cancel()
+{
+    cancelCommand();
+    // The downloads end with a cancel: the part folder goes once empty.
+    if (parts_)
+        parts_->removeFolderIfEmpty();
+}
+
+void FtpTransferControl::cancelCommand()
 {
     if (!running_)
         return;

@@ -92,8 +92,9 @@ public:
     // up to kPartRetries times, before it fails; a cancel, and a failure
     // after the retries, keep the part for the next run (at least
     // KeptPart::kMinKeptBytes of it). A part whose server file has changed
-    // is dropped and the file fetched whole. Without the folder, downloads
-    // go as before.
+    // is dropped and the file fetched whole. cancel(), which ends the
+    // downloads, removes the folder when nothing is left in it. Without the
+    // folder, downloads go as before.
     void keepPartsIn(const std::string& partFolder, const std::vector<ResumableFile>& files) override;
     static constexpr int kPartRetries = 3;
 
@@ -197,6 +198,8 @@ private:
     void finishWell(unsigned serial);
     void failTransfer(const TransferOutcome& outcome);
     void finishFailed(int code, const std::string& info);
+    // Stops the running command, if any (see cancel()).
+    void cancelCommand();
     // The URL of a command's remote path on the configured server.
     std::string urlOf(const std::string& remotePath, FtpCommand::Verb verb) const;
     // Starts one attempt of the GET into a part; `continues` is the part it

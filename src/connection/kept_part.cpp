@@ -84,11 +84,9 @@ void KeptPart::commit()
     removeFile(store_.recordPath(remote_));
     if (const std::optional<SystemError> error = renameReplacing(store_.dataPath(remote_), targetPath_)) {
         store_.remove(remote_);
-        store_.removeFolderIfEmpty();
         throw systemFileError(*error, targetPath_);
     }
     committed_ = true;
-    store_.removeFolderIfEmpty();
 }
 
 void KeptPart::keep(bool final)
@@ -119,10 +117,8 @@ void KeptPart::discard()
     } catch (const FileSystemError&) {
         // The part goes anyway.
     }
-    if (!committed_) {
+    if (!committed_)
         store_.remove(remote_);
-        store_.removeFolderIfEmpty();
-    }
 }
 
 std::optional<PartRecord> KeptPart::record() const

@@ -14,7 +14,7 @@ namespace updater {
 // data ("<name>.part") and its record ("<name>.meta", see PartRecord), the
 // name being the start of the URL's SHA-256 in hex. Only the transfer
 // control writes there. The folder is made with the first part and removed
-// once the last has gone.
+// when it is found empty at the end of the downloads (or at their start).
 class PartStore {
 public:
     // A part begun this long ago or earlier is not continued.

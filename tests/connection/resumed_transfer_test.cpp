@@ -71,6 +71,7 @@ protected:
         ASSERT_FALSE(sent.empty());
         EXPECT_EQ(sent.back().restAt, from) << "the next control began elsewhere";
         EXPECT_TRUE(sent.back().complete);
+        control.cancel();  // as the downloads end
         EXPECT_FALSE(fs::exists(test::fsPath(partFolder_))) << "the part folder stayed";
     }
 
@@ -90,6 +91,7 @@ TEST_F(ResumedTransfer, ADataConnectionClosedHalfwayIsContinuedWithinTheCommand)
     const std::vector<FtpFileSent> sent = server_->filesSent();
     ASSERT_THAT(sent, SizeIs(2));
     EXPECT_EQ(sent[1].restAt, sent[0].bytes) << "the second fetch goes on where the first stopped";
+    control_.cancel();  // as the downloads end
     EXPECT_FALSE(fs::exists(test::fsPath(partFolder_))) << "the part folder stayed";
 }
 
