@@ -367,6 +367,43 @@ class Bench:
             sys.exit("bench: the throttled update failed (exit %d)" % process.returncode)
         return end[0] - start[0], end[1] - start[1]
 
+    # ---- a broken download continued -------------------------------------
+
+    def resumed(self):
+        """A 64 MiB archive whose data connection the server closes at half:
+        what the server sends after the drop, against one whole fetch of the
+        same archive (the baseline, without a drop, in the same run)."""
+        size = 64 * MIB
+        name = "RESUME.BIN"
+        _, home = self.release("resume-64MiB", [(name, size)])
+        archive = "%s.zip" % name.lower()
+        program = os.path.join(self.work, "program")
+        again, totals, wholes = [], [], []
+        for run in range(self.runs + 1):
+            sent = {}
+            for label, cut in (("whole", None), ("cut", size // 2)):
+                log = os.path.join(self.work, "transfers-" + label)
+                with FtpServer(home, self.user, self.password, cut_at=cut, transfer_log=log) as server:
+                    template = self.program_template("resume", [(name, MIB)], server)
+                    self.fresh_copy(template, program)
+                    self.run_updater(program)
+                # Read once the server has ended: every line is written.
+                sent[label] = server.files_sent(archive)
+            whole = sum(bytes_sent for _, bytes_sent in sent["whole"])
+            if len(sent["whole"]) != 1 or len(sent["cut"]) < 2:
+                sys.exit("bench: expected one whole fetch and a cut one continued, got %s" % sent)
+            after_drop = sum(bytes_sent for _, bytes_sent in sent["cut"][1:])
+            if run == 0:
+                self.detail("fetches of the cut archive (offset, bytes): %s" % sent["cut"])
+                continue
+            again.append(after_drop / whole)
+            totals.append(sum(bytes_sent for _, bytes_sent in sent["cut"]) / whole)
+            wholes.append(whole)
+        self.detail("archive %.1f MiB; after the drop the server sent %.3f of it again, %.3f in all "
+                    "(medians of %d)" % (statistics.median(wholes) / MIB, statistics.median(again),
+                                         statistics.median(totals), self.runs))
+        return Figure("64 MiB archive dropped at half: fetched again / its size", statistics.median(again), 0.55)
+
     def memory(self):
         peaks = {}
         for label, size in (("1GiB", GIB), ("1MiB", MIB)):
@@ -423,7 +460,8 @@ class FtpServer:
     """The test FTP server on a free loopback port, for one home folder; with
     https = (certificate, key) the test web server over HTTPS instead."""
 
-    def __init__(self, home, user, password, throttle=0, login_log=None, https=None):
+    def __init__(self, home, user, password, throttle=0, login_log=None, https=None, cut_at=None,
+                 transfer_log=None):
         self.home = home
         self.user = user
         self.password = password
@@ -431,6 +469,8 @@ class FtpServer:
         self.login_log = login_log
         self.https = https
         self.certificate = https[0] if https else None
+        self.cut_at = cut_at
+        self.transfer_log = transfer_log
         self.process = None
         self.port = None
 
@@ -444,6 +484,11 @@ class FtpServer:
         if self.login_log:
             open(self.login_log, "w").close()
             command += ["--login-log", self.login_log]
+        if self.cut_at is not None:
+            command += ["--cut-at", str(self.cut_at)]
+        if self.transfer_log:
+            open(self.transfer_log, "w").close()
+            command += ["--transfer-log", self.transfer_log]
         self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         line = self.process.stdout.readline()
         if not line.strip():
@@ -458,13 +503,23 @@ class FtpServer:
         with open(self.login_log) as log:
             return sum(1 for _ in log)
 
+    def files_sent(self, name):
+        """(restart offset, bytes sent) of every fetch of `name` so far."""
+        fetches = []
+        with open(self.transfer_log) as log:
+            for line in log:
+                path, rest, sent, _ = line.split()
+                if path.endswith("/" + name):
+                    fetches.append((int(rest), int(sent)))
+        return fetches
+
     def __exit__(self, *exc):
         self.process.terminate()
         self.process.wait()
 
 
 FIGURES = ["checksum", "update-2MiB", "update-2MiB-signed", "update-2MiB-https", "update-4KiB", "quiet", "memory",
-           "startup"]
+           "startup", "resume"]
 
 
 def main():
@@ -488,6 +543,7 @@ def main():
         "quiet": bench.quiet_wait,
         "memory": bench.memory,
         "startup": bench.startup,
+        "resume": bench.resumed,
     }
     figures = []
     started = time.monotonic()

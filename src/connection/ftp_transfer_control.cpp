@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include "curl_worker.h"
@@ -26,6 +27,14 @@ namespace {
 constexpr std::chrono::seconds kConnectGrace{5};
 // The serial of states that are delivered whatever runs by then.
 constexpr unsigned kAlways = 0;
+
+bool downloadBrokenByNetwork(const TransferOutcome& outcome)
+{
+    FailureFacts facts;
+    facts.result = outcome.result;
+    facts.proxyCode = outcome.proxyCode;
+    return brokenByNetwork(outcome.result, outcome.dataSeen, refusedByProxy(facts), !outcome.localError.empty());
+}
 
 }  // namespace
 
@@ -97,8 +106,15 @@ FtpTransferControl::FtpTransferControl(EventLoop& loop)
 
 FtpTransferControl::~FtpTransferControl()
 {
+    // A part stays for the next run; a temporary file goes.
+    if (download_ && download_->keepable()) {
+        download_->keep(true);
+        download_.reset();
+    }
     dropDownload();
     worker_.reset();
+    if (parts_)
+        parts_->removeFolderIfEmpty();
     *self_ = nullptr;
 }
 
@@ -177,6 +193,68 @@ void FtpTransferControl::setDownloadLimit(std::int64_t maxBytes)
     downloadLimit_ = maxBytes < 0 ? -1 : maxBytes;
 }
 
+void FtpTransferControl::keepPartsIn(const std::string& partFolder, const std::vector<ResumableFile>& files)
+{
+    parts_.reset();
+    resumable_.clear();
+    // Something other than a folder at its path: nothing is kept.
+    if (const std::optional<SystemError> error = whyNotAFolder(partFolder); error && !isMissing(*error))
+        return;
+    std::set<std::string> keep;
+    try {
+        for (const ResumableFile& file : files) {
+            resumable_[file.remoteFile] = file;
+            keep.insert(urlOf(file.remoteFile, FtpCommand::Verb::Get));
+        }
+    } catch (const RunError&) {
+        // No server to name the parts by: downloads go as before.
+        resumable_.clear();
+        return;
+    }
+    parts_.emplace(partFolder);
+    parts_->prune(keep, unixNow());
+}
+
+std::string FtpTransferControl::urlOf(const std::string& remotePath, FtpCommand::Verb verb) const
+{
+    return remoteUrl(scheme_, host_, port_, encodeRemotePath(underRemoteFolder(remoteFolder_, remotePath), verb));
+}
+
+void FtpTransferControl::startPartAttempt(unsigned serial, std::optional<PartRecord> continues)
+{
+    const PartDownload& part = *partDownload_;
+    TransferJob job = makeJob(serial, part.url, false);
+    download_ = std::make_shared<SharedDownload>(part.target, *parts_, part.url, continues);
+    job.download = download_;
+    job.limits = part.limits;
+    job.continues = std::move(continues);
+    job.fresh.remote = part.url;
+    job.fresh.sha256 = part.file.statedSha256;
+    job.fresh.started = unixNow();
+    worker_->start(std::move(job));
+}
+
+bool FtpTransferControl::retryPart(unsigned serial, const TransferOutcome& outcome)
+{
+    PartDownload& part = *partDownload_;
+    if (outcome.partStale && !part.restarted) {
+        // Not the file the part was begun from: that part is worth nothing.
+        part.restarted = true;
+        download_->drop();
+        startPartAttempt(serial, std::nullopt);
+        return true;
+    }
+    if (!downloadBrokenByNetwork(outcome) || part.retries >= kPartRetries)
+        return false;
+    ++part.retries;
+    download_->keep(false);
+    std::optional<PartRecord> record = download_->partRecord();
+    if (record && record->length <= 0)
+        record.reset();
+    startPartAttempt(serial, std::move(record));
+    return true;
+}
+
 void FtpTransferControl::setFreeSpaceProbe(FreeSpaceProbe probe)
 {
     freeSpace_ = std::move(probe);
@@ -215,13 +293,11 @@ void FtpTransferControl::begin(const FtpCommand& command, LocalPath localPath)
     if (headOnly)
         remotePath = (remotePath.empty() || remotePath.back() == '/' ? remotePath : remotePath + "/") +
                      std::string(kManifestFileName);
-    const std::string address =
-        remoteUrl(scheme_, host_, port_,
-                  encodeRemotePath(underRemoteFolder(remoteFolder_, remotePath),
-                                   headOnly ? FtpCommand::Verb::Get : command.verb));
+    const std::string address = urlOf(remotePath, headOnly ? FtpCommand::Verb::Get : command.verb);
     const std::int64_t limit = listing ? -1 : std::exchange(downloadLimit_, -1);
 
     resetCommand();
+    partDownload_.reset();
     const unsigned serial = ++serial_;
     running_ = true;
     remotePath_ = remotePath;
@@ -236,9 +312,18 @@ void FtpTransferControl::begin(const FtpCommand& command, LocalPath localPath)
     job.headOnly = headOnly;
     if (!listing) {
         try {
-            download_ = std::make_shared<SharedDownload>(localPath == LocalPath::IgnoringCase
-                                                             ? mapLocalTarget(command.localPath, programFolder_)
-                                                             : checkLocalTarget(command.localPath));
+            const std::string target = localPath == LocalPath::IgnoringCase
+                                           ? mapLocalTarget(command.localPath, programFolder_)
+                                           : checkLocalTarget(command.localPath);
+            const auto resumable = resumable_.find(command.remotePath);
+            if (parts_ && resumable != resumable_.end()) {
+                const ResumableFile& file = resumable->second;
+                partDownload_ = PartDownload{address, target, file, DownloadLimits{limit, freeSpace_}};
+                startPartAttempt(serial, parts_->usable(address, file.statedSha256, file.statedSize, unixNow()));
+                waitForLogin(serial);
+                return;
+            }
+            download_ = std::make_shared<SharedDownload>(target);
         } catch (const RunError& error) {
             // Nothing was stored: the command ends as a failed one, the way a
             // transfer that cannot write its file ends.
@@ -280,6 +365,14 @@ void FtpTransferControl::waitForLogin(unsigned serial)
 
 void FtpTransferControl::cancel()
 {
+    cancelCommand();
+    // The downloads end with a cancel: the part folder goes once empty.
+    if (parts_)
+        parts_->removeFolderIfEmpty();
+}
+
+void FtpTransferControl::cancelCommand()
+{
     if (!running_)
         return;
     const unsigned cancelled = serial_++;
@@ -289,6 +382,11 @@ void FtpTransferControl::cancel()
     ended_ = true;
     post(kAlways, TransferState::Disconnecting);
     worker_->cancel(cancelled);
+    // A part stays for the next run; a temporary file goes.
+    if (download_ && download_->keepable()) {
+        download_->keep(true);
+        download_.reset();
+    }
     dropDownload();
     listing_.clear();
     listingRead_ = 0;
@@ -354,10 +452,22 @@ void FtpTransferControl::onEnded(unsigned serial, const TransferOutcome& outcome
     } else {
         listing_ = outcome.listing;
     }
-    if (outcome.result == CURLE_OK)
+    if (outcome.result == CURLE_OK) {
         finishWell(serial);
-    else
-        failTransfer(outcome);
+        return;
+    }
+    if (partDownload_ && download_) {
+        if (retryPart(serial, outcome))
+            return;
+        // What arrived stays for the next run, unless the server refused
+        // the file or it cannot be used.
+        const bool keep = downloadBrokenByNetwork(outcome) || isUnreachable(outcome.result, outcome.connected);
+        if (keep) {
+            download_->keep(true);
+            download_.reset();
+        }
+    }
+    failTransfer(outcome);
 }
 
 void FtpTransferControl::post(unsigned serial, TransferState state)

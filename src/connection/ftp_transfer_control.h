@@ -2,15 +2,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "connection_setup.h"
 #include "download_limits.h"
 #include "event_loop.h"
 #include "ftp_command.h"
 #include "listeners.h"
+#include "part_store.h"
 #include "response_source.h"
 #include "transfer_control.h"
 #include "transfer_job.h"
@@ -82,6 +85,18 @@ public:
     // arrived. Either ends in state 11, leaving nothing.
     void setDownloadLimit(std::int64_t maxBytes) override;
     bool endedOverLimit() const override { return endedOverLimit_; }
+
+    // Downloads of `files` go into parts in `partFolder` (see
+    // TransferControl). Such a download that the network breaks (a dropped
+    // connection, a cut, a time-out while data flowed) is continued at once,
+    // up to kPartRetries times, before it fails; a cancel, and a failure
+    // after the retries, keep the part for the next run (at least
+    // KeptPart::kMinKeptBytes of it). A part whose server file has changed
+    // is dropped and the file fetched whole. cancel(), which ends the
+    // downloads, removes the folder when nothing is left in it. Without the
+    // folder, downloads go as before.
+    void keepPartsIn(const std::string& partFolder, const std::vector<ResumableFile>& files) override;
+    static constexpr int kPartRetries = 3;
 
     // Replaces how the free space of a GET's folder is found (the default
     // asks the file system). Every GET whose size the server announces must
@@ -183,6 +198,15 @@ private:
     void finishWell(unsigned serial);
     void failTransfer(const TransferOutcome& outcome);
     void finishFailed(int code, const std::string& info);
+    // Stops the running command, if any (see cancel()).
+    void cancelCommand();
+    // The URL of a command's remote path on the configured server.
+    std::string urlOf(const std::string& remotePath, FtpCommand::Verb verb) const;
+    // Starts one attempt of the GET into a part; `continues` is the part it
+    // goes on from (nothing: from the start).
+    void startPartAttempt(unsigned serial, std::optional<PartRecord> continues);
+    // After a failed attempt: true when another one has started.
+    bool retryPart(unsigned serial, const TransferOutcome& outcome);
     // The text without the password or the proxy's password.
     std::string withoutSecrets(const std::string& text) const;
     void endCommand();
@@ -236,6 +260,19 @@ private:
         std::string cause;
     };
     std::optional<Silence> silence_;
+
+    // Parts of broken downloads.
+    std::optional<PartStore> parts_;
+    std::map<std::string, ResumableFile> resumable_;  // by remote path
+    struct PartDownload {
+        std::string url;
+        std::string target;
+        ResumableFile file;
+        DownloadLimits limits;
+        int retries = 0;
+        bool restarted = false;  // once afresh, after a part of another file
+    };
+    std::optional<PartDownload> partDownload_;  // the running GET into a part
 
     EventLoop& loop_;
     StateListeners stateChanged_;

@@ -76,6 +76,25 @@ bool isUnreachable(CURLcode result, bool connected)
     }
 }
 
+bool brokenByNetwork(CURLcode result, bool dataFlowed, bool refusedByTheProxy, bool localFailure)
+{
+    if (refusedByTheProxy || localFailure)
+        return false;
+    switch (result) {
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return true;
+    case CURLE_OPERATION_TIMEDOUT:
+        return dataFlowed;
+    default:
+        return false;
+    }
+}
+
 bool refusedByProxy(const FailureFacts& facts)
 {
     return (facts.proxyCode != 0 && (facts.proxyCode < 200 || facts.proxyCode >= 300)) ||

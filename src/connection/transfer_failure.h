@@ -34,6 +34,13 @@ FailureReport describeFailure(const FailureFacts& facts);
 // took the connection and then kept silent was reached.
 bool isUnreachable(CURLcode result, bool connected);
 
+// Whether a download was broken by the network rather than refused: the
+// connection dropped or was cut (curl's partial file, a failed receive or
+// send, nothing or a broken stream where data was due), or data stopped
+// flowing for the whole time-out once it had begun. Never for a refusal of
+// the server's or the proxy's, nor for a failure of the local side.
+bool brokenByNetwork(CURLcode result, bool dataFlowed, bool refusedByTheProxy, bool localFailure);
+
 // Whether the proxy refused to carry the connection: an HTTP proxy's CONNECT
 // answered other than 2xx (407: its login), or a SOCKS5 proxy's refusal.
 // The server was never reached.

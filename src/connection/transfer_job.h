@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "connection_settings.h"
 #include "download_limits.h"
+#include "part_record.h"
 #include "transfer_state.h"
 
 namespace updater {
@@ -31,6 +33,11 @@ struct TransferJob {
     int timeoutSeconds = 60;
     std::shared_ptr<SharedDownload> download;  // GET: the file being written
     DownloadLimits limits;         // GET: what it may receive
+    // A GET into a part (SharedDownload::keepable): the part it continues,
+    // when it continues one, else a record begun afresh from the server's
+    // size and modification time (FTP) or ETag and Last-Modified (HTTPS).
+    std::optional<PartRecord> continues;
+    PartRecord fresh;              // remote, sha256 and started of a new part
 };
 
 // How a command ended on the worker: curl's result and what stands behind it.
@@ -43,9 +50,13 @@ struct TransferOutcome {
     bool connected = false;        // a TCP connection to the server was made
     int proxyCode = 0;             // an HTTP proxy's reply to CONNECT (0: none)
     std::string listing;           // DIR: the whole listing
-    std::int64_t received = 0;     // GET: bytes written
+    std::int64_t received = 0;     // GET: bytes written (a part's included)
+    bool dataSeen = false;         // data arrived in this command
     std::int64_t total = -1;       // GET: the size the server announced, -1 unknown
     bool overLimit = false;        // GET: stopped for growing past its cap
+    // GET into a part: the server's file is not the one the part was begun
+    // from (another size, time or validator); the part must go.
+    bool partStale = false;
 };
 
 // What the worker tells the control about a command. Called on the worker's

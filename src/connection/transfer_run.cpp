@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 #include "shared_download.h"
 
@@ -23,6 +24,15 @@ TransferRun::TransferRun(TransferJob job, TransferReports& reports, char* errorB
     : job_(std::move(job)), reports_(reports), errorBuffer_(errorBuffer)
 {
     errorBuffer_[0] = '\0';
+    if (job_.continues) {
+        received_ = job_.continues->length;
+        total_ = job_.continues->size;
+    }
+}
+
+TransferRun::~TransferRun()
+{
+    curl_slist_free_all(headers_);
 }
 
 void TransferRun::prepareHandle(CURL* easy)
@@ -63,6 +73,7 @@ void TransferRun::configure(CURL* easy)
         configureHttps(easy);
     else
         configureFtp(easy);
+    configurePart(easy);
     curl_easy_setopt(easy, CURLOPT_CAINFO, job_.caInfo.empty() ? nullptr : job_.caInfo.c_str());
     curl_easy_setopt(easy, CURLOPT_CAPATH, job_.caPath.empty() ? nullptr : job_.caPath.c_str());
     // Without a CA file of its own, and none that curl was built with (on
@@ -98,6 +109,97 @@ void TransferRun::configureProxy(CURL* easy)
     curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, login ? job_.proxy.password.c_str() : nullptr);
     curl_easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
     curl_easy_setopt(easy, CURLOPT_SOCKS5_AUTH, static_cast<long>(login ? CURLAUTH_BASIC : CURLAUTH_NONE));
+}
+
+void TransferRun::configurePart(CURL* easy)
+{
+    easy_ = easy;
+    const bool part = job_.download && job_.download->keepable();
+    const std::int64_t offset = part && job_.continues ? job_.continues->length : 0;
+    // FTP: MDTM before the transfer, for the part's record and its proof.
+    curl_easy_setopt(easy, CURLOPT_FILETIME, part && job_.scheme == Scheme::Ftp ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE,
+                     static_cast<curl_off_t>(job_.scheme == Scheme::Ftp ? offset : 0));
+    std::string range;
+    if (offset > 0 && job_.scheme == Scheme::Https) {
+        // The rest of the file, if the server still has the one the part
+        // was begun from; the whole file (200) otherwise.
+        range = std::to_string(offset) + "-";
+        const std::string& validator =
+            !job_.continues->etag.empty() ? job_.continues->etag : job_.continues->lastModified;
+        headers_ = curl_slist_append(headers_, ("If-Range: " + validator).c_str());
+    }
+    curl_easy_setopt(easy, CURLOPT_RANGE, range.empty() ? nullptr : range.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers_);
+}
+
+bool TransferRun::stalePart(const std::string& why)
+{
+    partStale_ = true;
+    localError_ = why;
+    return false;
+}
+
+std::optional<PartRecord> TransferRun::freshRecord()
+{
+    PartRecord record = job_.fresh;
+    if (job_.scheme == Scheme::Https) {
+        record.size = contentLength_;
+        // A weak ETag proves nothing about the bytes.
+        if (etag_.size() >= 2 && etag_.front() == '"' && etag_.back() == '"')
+            record.etag = etag_;
+        record.lastModified = lastModified_;
+        if (record.etag.empty() && record.lastModified.empty())
+            return std::nullopt;
+    } else {
+        curl_off_t modified = -1;
+        if (curl_easy_getinfo(easy_, CURLINFO_FILETIME_T, &modified) != CURLE_OK || modified < 0 ||
+            ftpSizeReplies_ < 2)
+            return std::nullopt;
+        record.modified = static_cast<std::int64_t>(modified);
+        record.size = -1;
+        std::int64_t size = 0;
+        const char* end = ftpSizeText_.data() + ftpSizeText_.size();
+        if (std::from_chars(ftpSizeText_.data(), end, size).ptr == end && !ftpSizeText_.empty())
+            record.size = size;
+    }
+    if (record.size <= 0)
+        return std::nullopt;
+    return record;
+}
+
+bool TransferRun::decidePart()
+{
+    partDecided_ = true;
+    std::optional<PartRecord> record;
+    std::int64_t offset = 0;
+    const std::optional<PartRecord>& part = job_.continues;
+    if (job_.scheme == Scheme::Https && part && replyCode_ == 206) {
+        // "bytes <first>-<last>/<size>": exactly the rest of this file.
+        const std::string expected = "bytes " + std::to_string(part->length) + "-" +
+                                     std::to_string(part->size - 1) + "/" + std::to_string(part->size);
+        if (contentRange_ != expected)
+            return stalePart("serwer przysłał inny fragment pliku niż brakujący (" + contentRange_ + ")");
+        record = part;
+        offset = part->length;
+    } else if (job_.scheme == Scheme::Ftp && part) {
+        const std::optional<PartRecord> now = freshRecord();
+        if (!now || now->size != part->size || now->modified != part->modified)
+            return stalePart("plik na serwerze zmienił się od początku pobierania");
+        record = part;
+        offset = part->length;
+    } else {
+        // The whole file: over HTTPS also when If-Range found it changed.
+        record = freshRecord();
+        received_ = 0;
+        total_ = job_.scheme == Scheme::Https ? contentLength_ : total_;
+    }
+    std::string error;
+    if (!job_.download->beginPart(std::move(record), offset, error)) {
+        localError_ = error;
+        return false;
+    }
+    return true;
 }
 
 void TransferRun::configureFtp(CURL* easy)
@@ -165,8 +267,18 @@ void TransferRun::finish(CURL* easy, CURLcode result)
         outcome.proxyCode = static_cast<int>(connectCode);
     outcome.listing = std::move(listing_);
     outcome.received = received_;
+    outcome.dataSeen = dataSeen_;
     outcome.total = total_;
     outcome.overLimit = overLimit_;
+    // A server that says the part is the whole file, or that it has less,
+    // serves another file than the part was begun from.
+    const bool part = job_.download && job_.download->keepable() && job_.continues;
+    if (part && ((result == CURLE_OK && !partDecided_) || result == CURLE_BAD_DOWNLOAD_RESUME ||
+                 (result == CURLE_HTTP_RETURNED_ERROR && replyCode_ == 416))) {
+        partStale_ = true;
+        outcome.result = CURLE_WRITE_ERROR;
+    }
+    outcome.partStale = partStale_;
     reports_.ended(job_.serial, std::move(outcome));
 }
 
@@ -221,6 +333,8 @@ std::size_t TransferRun::takeData(const char* data, std::size_t bytes)
 
 std::size_t TransferRun::takeDownload(const char* data, std::size_t bytes)
 {
+    if (!partDecided_ && job_.download->keepable() && !decidePart())
+        return 0;
     // Returning less than was given stops the transfer (CURLE_WRITE_ERROR).
     if (announcedSizeRefused())
         return 0;
@@ -250,7 +364,8 @@ int TransferRun::onProgress(void* self, curl_off_t downloadTotal, curl_off_t, cu
     // first data arrives: a file too large is refused before a byte is
     // written. 0 means the size is not known; the length of an HTTP error
     // page or of a redirect is not the file's.
-    if (downloadTotal > 0 && (run->job_.scheme != Scheme::Https || (run->replyCode_ >= 200 && run->replyCode_ < 300)))
+    if (downloadTotal > 0 && !run->job_.continues &&
+        (run->job_.scheme != Scheme::Https || (run->replyCode_ >= 200 && run->replyCode_ < 300)))
         run->total_ = downloadTotal;
     return run->announcedSizeRefused() ? 1 : 0;
 }
@@ -277,6 +392,8 @@ void TransferRun::takeReplyLine(std::string line)
         return;
     replyCode_ = std::stoi(line.substr(0, 3));
     replyText_ = line.size() > 4 ? line.substr(4) : std::string();
+    if (replyCode_ == 213 && ++ftpSizeReplies_ == 2)
+        ftpSizeText_ = replyText_;
     if (newConnection_ && !greeted_) {
         greeted_ = true;
         report(TransferState::Connected);
@@ -291,8 +408,37 @@ void TransferRun::takeHeaderLine(const std::string& line)
 {
     // "HTTP/1.1 404 Not Found", "HTTP/2 200": a status line opens each
     // response (a redirect's too); the rest are header fields.
-    if (line.rfind("HTTP/", 0) != 0)
+    if (line.rfind("HTTP/", 0) != 0) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            return;
+        std::string name = line.substr(0, colon);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+        std::string value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.erase(value.begin());
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+            value.pop_back();
+        if (name == "etag")
+            etag_ = value;
+        else if (name == "last-modified")
+            lastModified_ = value;
+        else if (name == "content-range")
+            contentRange_ = value;
+        else if (name == "content-length") {
+            std::int64_t length = -1;
+            const char* end = value.data() + value.size();
+            if (value.empty() || std::from_chars(value.data(), end, length).ptr != end)
+                length = -1;
+            contentLength_ = length;
+        }
         return;
+    }
+    etag_.clear();
+    lastModified_.clear();
+    contentRange_.clear();
+    contentLength_ = -1;
     const std::size_t codeStart = line.find(' ');
     if (codeStart == std::string::npos || line.size() < codeStart + 4)
         return;

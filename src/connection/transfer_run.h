@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "transfer_job.h"
@@ -18,6 +19,7 @@ class TransferRun {
 public:
     // `errorBuffer` is the easy handle's CURLOPT_ERRORBUFFER, cleared here.
     TransferRun(TransferJob job, TransferReports& reports, char* errorBuffer);
+    ~TransferRun();
 
     TransferRun(const TransferRun&) = delete;
     TransferRun& operator=(const TransferRun&) = delete;
@@ -55,6 +57,13 @@ private:
     void configureHttps(CURL* easy);
     void takeReplyLine(std::string line);
     void takeHeaderLine(const std::string& line);
+    void configurePart(CURL* easy);
+    // At the first data of a GET into a part: whether the server sends the
+    // file the part was begun from (then it continues), or a whole file
+    // (then it begins afresh, with a record when it can be proved later).
+    bool decidePart();
+    bool stalePart(const std::string& why);
+    std::optional<PartRecord> freshRecord();
     bool refuse(std::string why);
     bool announcedSizeRefused();
     void report(TransferState state) { reports_.stateReached(job_.serial, state); }
@@ -77,6 +86,18 @@ private:
     bool sizeChecked_ = false;
     bool overLimit_ = false;       // stopped for growing past the cap
     std::chrono::steady_clock::time_point lastProgress_{};
+
+    // A GET into a part.
+    CURL* easy_ = nullptr;
+    curl_slist* headers_ = nullptr;  // If-Range, owned
+    bool partDecided_ = false;
+    bool partStale_ = false;
+    int ftpSizeReplies_ = 0;         // 213 replies: MDTM's first, then SIZE's
+    std::string ftpSizeText_;
+    std::string etag_;               // of the final HTTP response
+    std::string lastModified_;
+    std::string contentRange_;
+    std::int64_t contentLength_ = -1;
 };
 
 }  // namespace updater

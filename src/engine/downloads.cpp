@@ -51,9 +51,33 @@ void stopTransfers(RunState& run)
     run.io.wait.setTimerEnabled(false);
 }
 
+namespace {
+
+// Every selected archive may continue from what an earlier attempt kept;
+// signed ones only as the statement names them.
+void keepPartsOfSelection(RunState& run)
+{
+    std::vector<ResumableFile> files;
+    for (const UpdateEntry& entry : run.entries) {
+        ResumableFile file{releasePath(entry.archiveInRelease), -1, ""};
+        if (run.release) {
+            const auto& stated = run.release->statement().files;
+            if (const auto found = stated.find(entry.archiveInRelease); found != stated.end()) {
+                file.statedSize = static_cast<std::int64_t>(found->second.size);
+                file.statedSha256 = toHex(found->second.sha256);
+            }
+        }
+        files.push_back(std::move(file));
+    }
+    run.io.transfer.keepPartsIn(run.io.files.resolve(run.paths.parts), files);
+}
+
+}  // namespace
+
 void downloadArchives(RunState& run)
 {
     const ProgressShown shown(run.io.progress);
+    keepPartsOfSelection(run);
     for (std::size_t i = 0; i < run.entries.size(); ++i) {
         UpdateEntry& entry = run.entries[i];
         const std::string& name = entry.name;

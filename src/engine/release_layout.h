@@ -19,6 +19,9 @@ inline constexpr std::string_view kManifestFileName = "info.dat";
 inline constexpr std::string_view kStatementFileName = "info.sig";
 // A file's archive is named as the file, then this.
 inline constexpr std::string_view kArchiveSuffix = ".zip";
+// The folder of the staging folder where downloads broken by the network
+// keep what arrived (emptying the staging folder leaves sub-folders alone).
+inline constexpr std::string_view kPartFolderName = ".partial";
 // The most files one update can replace: a client that lacks more cannot
 // take the release.
 inline constexpr std::size_t kMaxUpdateEntries = 101;

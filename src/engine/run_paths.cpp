@@ -11,6 +11,7 @@ namespace updater {
 RunPaths::RunPaths(std::string programFolder)
     : program(std::move(programFolder)),
       staging(program + "/upd"),
+      parts(staging + "/" + std::string(kPartFolderName)),
       backup(program + "/backup"),
       scratch(program + "/temp"),
       manifest(join(staging, kManifestFileName)),

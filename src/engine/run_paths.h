@@ -11,6 +11,7 @@ struct RunPaths {
 
     std::string program;   // ProgramFolder, without a trailing separator
     std::string staging;   // upd
+    std::string parts;     // upd/.partial: what broken downloads kept
     std::string backup;    // backup
     std::string scratch;   // temp
     std::string manifest;  // upd/info.dat

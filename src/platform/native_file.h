@@ -79,6 +79,12 @@ public:
     // kind of file at the path is refused rather than followed.
     static NativeFile openForAppend(const std::string& path);
 
+    // Opens the regular file for writing after its first `keep` bytes, made
+    // (empty) when missing: whatever lay beyond them is cut off, and writes
+    // go on from there. A link or another kind of file is refused. Throws
+    // FileSystemError, also when the file is shorter than `keep`.
+    static NativeFile openForContinuing(const std::string& path, std::uint64_t keep);
+
     NativeFile() = default;
     NativeFile(NativeFile&& other) noexcept;
     NativeFile& operator=(NativeFile&& other) noexcept;
@@ -134,5 +140,14 @@ std::optional<SystemError> whyNotAFolder(const std::string& path);
 
 // Removes the file at `path`; false when it could not.
 bool removeFile(const std::string& path);
+
+// Makes the folder at `path` (its parent must exist). Nothing when it has
+// been made or is a folder already (a link to one not included); otherwise
+// the system's error.
+std::optional<SystemError> makeFolder(const std::string& path);
+
+// Removes the folder at `path` when it is empty; false when it is not, or
+// could not be removed.
+bool removeEmptyFolder(const std::string& path);
 
 }  // namespace updater

@@ -78,6 +78,7 @@ public:
     bool stillExecuting() const override { return executing; }
     void setDownloadLimit(std::int64_t) override {}
     bool endedOverLimit() const override { return false; }
+    void keepPartsIn(const std::string&, const std::vector<ResumableFile>&) override {}
 
     void setRequestTimeout(int seconds) override { log_.push_back("timeout " + std::to_string(seconds)); }
     void setRemoteHost(const std::string& host) override { log_.push_back("host " + host); }

@@ -66,6 +66,19 @@ TEST(IsUnreachable, OnlyWhenTheServerWasNeverReached)
     EXPECT_FALSE(isUnreachable(CURLE_PEER_FAILED_VERIFICATION, true));
 }
 
+TEST(BrokenByNetwork, OnlyADropOrASilenceOnceDataFlowedNeverARefusal)
+{
+    EXPECT_TRUE(brokenByNetwork(CURLE_PARTIAL_FILE, true, false, false)) << "FTP's short file, HTTP's short body";
+    EXPECT_TRUE(brokenByNetwork(CURLE_RECV_ERROR, true, false, false)) << "a reset, a TLS body without its close";
+    EXPECT_TRUE(brokenByNetwork(CURLE_OPERATION_TIMEDOUT, true, false, false));
+    EXPECT_FALSE(brokenByNetwork(CURLE_OPERATION_TIMEDOUT, false, false, false)) << "silent before any data";
+    EXPECT_FALSE(brokenByNetwork(CURLE_REMOTE_FILE_NOT_FOUND, false, false, false));
+    EXPECT_FALSE(brokenByNetwork(CURLE_HTTP_RETURNED_ERROR, false, false, false)) << "a 404 or a 5xx";
+    EXPECT_FALSE(brokenByNetwork(CURLE_LOGIN_DENIED, false, false, false));
+    EXPECT_FALSE(brokenByNetwork(CURLE_RECV_ERROR, true, true, false)) << "the proxy refused";
+    EXPECT_FALSE(brokenByNetwork(CURLE_PARTIAL_FILE, true, false, true)) << "the disk failed";
+}
+
 struct SecretCase {
     const char* name;
     std::string text;

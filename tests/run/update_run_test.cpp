@@ -92,6 +92,23 @@ TEST_F(UpdateRunTest, SendsTheManifestFetchAsWrittenAndArchiveFetchesInLowerCase
     EXPECT_EQ(progress_.calls, downloads);
 }
 
+// Every archive the run fetches may continue from a kept part, named as
+// its fetch names it; nothing else may.
+TEST_F(UpdateRunTest, NamesEachArchiveItFetchesAsOneThatMayContinueFromAPart)
+{
+    prepareRelease();
+    runUpdate();
+
+    EXPECT_EQ(transfer_.partFolder_, program_ + "/upd/.partial");
+    std::vector<std::string> resumable;
+    for (const ResumableFile& file : transfer_.resumable_) {
+        resumable.push_back(file.remoteFile);
+        EXPECT_EQ(file.statedSize, -1) << file.remoteFile << ": the release is not signed";
+        EXPECT_EQ(file.statedSha256, "") << file.remoteFile;
+    }
+    EXPECT_EQ(resumable, (std::vector<std::string>{"qv_1/klient.exe.zip", "qv_1/a.dll.zip", "qv_1/dane/nowy.dat.zip"}));
+}
+
 // The clean-up reaches an archive in a sub-folder of the staging folder by
 // the path its download stored, not by a name rebuilt from the manifest.
 TEST_F(UpdateRunTest, TheCleanUpDeletesAnArchiveInASubFolderByTheStoredPath)

@@ -35,6 +35,7 @@ public:
     bool stillExecuting() const override { return false; }
     void setDownloadLimit(std::int64_t) override {}
     bool endedOverLimit() const override { return false; }
+    void keepPartsIn(const std::string&, const std::vector<ResumableFile>&) override {}
 
     std::function<void()> onCancel;
 

@@ -101,6 +101,26 @@ NativeFile NativeFile::openForAppend(const std::string& path)
     return file;
 }
 
+NativeFile NativeFile::openForContinuing(const std::string& path, std::uint64_t keep)
+{
+    NativeFile file;
+    file.path_ = path;
+    file.native_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
+    if (file.native_ < 0)
+        fail(errno, path);
+    struct stat facts {};
+    if (::fstat(descriptor(file.native_), &facts) != 0)
+        fail(errno, path);
+    if (!S_ISREG(facts.st_mode))
+        fail(EINVAL, path);
+    if (static_cast<std::uint64_t>(facts.st_size) < keep)
+        fail(ESPIPE, path);
+    if (::ftruncate(descriptor(file.native_), static_cast<off_t>(keep)) != 0 ||
+        ::lseek(descriptor(file.native_), static_cast<off_t>(keep), SEEK_SET) < 0)
+        fail(errno, path);
+    return file;
+}
+
 NativeFile::NativeFile(NativeFile&& other) noexcept
     : native_(std::exchange(other.native_, -1)), path_(std::move(other.path_))
 {
@@ -220,6 +240,22 @@ std::optional<SystemError> whyNotAFolder(const std::string& path)
 bool removeFile(const std::string& path)
 {
     return ::unlink(path.c_str()) == 0;
+}
+
+std::optional<SystemError> makeFolder(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0755) == 0)
+        return std::nullopt;
+    const int error = errno;
+    struct stat info {};
+    if (error == EEXIST && ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return SystemError{static_cast<unsigned long>(error == EEXIST ? ENOTDIR : error)};
+}
+
+bool removeEmptyFolder(const std::string& path)
+{
+    return ::rmdir(path.c_str()) == 0;
 }
 
 }  // namespace updater

@@ -129,6 +129,31 @@ NativeFile NativeFile::openForAppend(const std::string& path)
     return file;
 }
 
+NativeFile NativeFile::openForContinuing(const std::string& path, std::uint64_t keep)
+{
+    NativeFile file;
+    file.path_ = path;
+    const HANDLE handle = CreateFileW(win32::longPath(path).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        fail(GetLastError(), path);
+    file.native_ = nativeOf(handle);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info))
+        fail(GetLastError(), path);
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+        fail(ERROR_CANT_ACCESS_FILE, path);
+    const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size < keep)
+        fail(ERROR_HANDLE_EOF, path);
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(keep);
+    if (!SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) || !SetEndOfFile(handle))
+        fail(GetLastError(), path);
+    return file;
+}
+
 NativeFile::NativeFile(NativeFile&& other) noexcept
     : native_(std::exchange(other.native_, -1)), path_(std::move(other.path_))
 {
@@ -284,6 +309,23 @@ std::optional<SystemError> whyNotAFolder(const std::string& path)
 bool removeFile(const std::string& path)
 {
     return DeleteFileW(win32::longPath(path).c_str()) != 0;
+}
+
+std::optional<SystemError> makeFolder(const std::string& path)
+{
+    if (CreateDirectoryW(win32::longPath(path).c_str(), nullptr))
+        return std::nullopt;
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesW(win32::longPath(path).c_str());
+    if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return std::nullopt;
+    return SystemError{error == ERROR_ALREADY_EXISTS ? static_cast<DWORD>(ERROR_DIRECTORY) : error};
+}
+
+bool removeEmptyFolder(const std::string& path)
+{
+    return RemoveDirectoryW(win32::longPath(path).c_str()) != 0;
 }
 
 }  // namespace updater

@@ -26,6 +26,14 @@ public:
     // control stops it.
     void setDownloadLimit(std::int64_t maxBytes) override { limit_ = maxBytes; }
     bool endedOverLimit() const override { return overLimit_; }
+    // Records where the run keeps parts and of which files.
+    void keepPartsIn(const std::string& partFolder, const std::vector<ResumableFile>& files) override
+    {
+        partFolder_ = partFolder;
+        resumable_ = files;
+    }
+    std::string partFolder_;
+    std::vector<ResumableFile> resumable_;
 
     void clearDone() override { ++clears; }
     void waitForTransfer() override { ++waits; }

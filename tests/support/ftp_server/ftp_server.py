@@ -6,8 +6,9 @@ Run it with Debian's /usr/bin/python3, which has pyftpdlib and OpenSSL:
   ftp_server.py --home DIR [--user NAME] [--password TEXT]
                 [--host ADDR] [--port N]
                 [--tls CERT KEY] [--throttle BYTES_PER_SEC]
-                [--login-log FILE] [--no-size] [--ignore-quit]
-                [--withhold-retr-end] [PARENT OPTIONS]
+                [--login-log FILE] [--transfer-log FILE] [--no-size]
+                [--ignore-quit] [--withhold-retr-end]
+                [--cut-at N [--cut-reply CODE] [--cut-times K]] [PARENT OPTIONS]
   ftp_server.py --silent [--host ADDR] [--port N] [PARENT OPTIONS]
   ftp_server.py --https --home DIR --tls CERT KEY [--user NAME --password TEXT]
                 [--request-log FILE] [--cut-at N] [--throttle BYTES_PER_SEC]
@@ -30,6 +31,9 @@ Run it with Debian's /usr/bin/python3, which has pyftpdlib and OpenSSL:
   --login-log FILE    append one line per successful login:
                       "<user> tls|plain <time>" (whether the control
                       connection was encrypted)
+  --transfer-log FILE append one line per file sent (whole or not):
+                      "<path> <restart offset> <bytes sent> complete|cut",
+                      the path as the client named it
   --no-size           do without the SIZE command, so clients learn no file
                       size before the data
   --ignore-quit       never answer QUIT, and keep the connection open
@@ -41,6 +45,8 @@ Run it with Debian's /usr/bin/python3, which has pyftpdlib and OpenSSL:
                       close); once per file, so that a client can resume
   --cut-reply CODE    FTP: after the cut, reply 226 (as if the file were
                       whole; the default) or 426 (transfer aborted)
+  --cut-times K       FTP: cut the first K fetches of each file (default 1),
+                      each N bytes after where it began (REST)
   --silent            accept connections and never reply (no FTP at all)
   --https             serve the home folder over HTTPS instead of FTP
                       (web_server.py: GET, HEAD, ranges, Basic
@@ -194,16 +200,21 @@ def patch_tls_handshake_readability(handlers):
 
 
 class CutFile(object):
-    """A file that ends at byte `cut` (226) or fails there (426)."""
+    """A file whose data ends `length` bytes after where the fetch began
+    (226), or fails there (426)."""
 
-    def __init__(self, real, cut, fail):
+    def __init__(self, real, length, fail):
         self._real = real
-        self._cut = cut
+        self._length = length
+        self._cut = None
         self._fail = fail
         self.name = real.name
 
     def read(self, size=-1):
         position = self._real.tell()
+        if self._cut is None:
+            # The first read comes after the seek of a REST.
+            self._cut = position + self._length
         if position >= self._cut:
             if self._fail:
                 raise RuntimeError("cut by the test server")
@@ -216,9 +227,10 @@ class CutFile(object):
         return getattr(self._real, name)
 
 
-def cut_files(handlers, cut, reply):
-    """Cuts each file's data at byte `cut` the first time it is sent."""
-    done = set()
+def cut_files(handlers, cut, reply, times):
+    """Cuts each file's data `cut` bytes after where the fetch began, the
+    first `times` times it is fetched."""
+    done = {}
     plain_retr = handlers.FTPHandler.ftp_RETR
 
     def ftp_RETR(self, file):
@@ -226,9 +238,9 @@ def cut_files(handlers, cut, reply):
 
         def open_cut(path, mode):
             real = plain_open(path, mode)
-            if path in done or os.path.getsize(path) <= cut:
+            if done.get(path, 0) >= times or os.path.getsize(path) <= cut:
                 return real
-            done.add(path)
+            done[path] = done.get(path, 0) + 1
             return CutFile(real, cut, reply == 426)
 
         self.fs.open = open_cut
@@ -238,6 +250,27 @@ def cut_files(handlers, cut, reply):
             self.fs.open = plain_open
 
     handlers.FTPHandler.ftp_RETR = ftp_RETR
+
+
+def log_transfers(handler_class, path):
+    """Writes down every RETR: where it began (REST) and what it sent."""
+    plain_retr = handler_class.ftp_RETR
+
+    def ftp_RETR(self, file):
+        self._logged_rest = self._restart_position
+        self._logged_name = self.fs.fs2ftp(file)
+        return plain_retr(self, file)
+
+    def log_transfer(self, cmd, filename, receive, completed, elapsed, bytes):
+        if cmd != "RETR":
+            return
+        with open(path, "a") as log:
+            log.write("%s %d %d %s\n" % (getattr(self, "_logged_name", filename),
+                                         getattr(self, "_logged_rest", 0), bytes,
+                                         "complete" if completed else "cut"))
+
+    handler_class.ftp_RETR = ftp_RETR
+    handler_class.log_transfer = log_transfer
 
 
 def serve_ftp(args):
@@ -272,7 +305,9 @@ def serve_ftp(args):
         Handler.dtp_handler = ThrottledData
 
     if args.cut_at is not None:
-        cut_files(handlers, args.cut_at, args.cut_reply)
+        cut_files(handlers, args.cut_at, args.cut_reply, args.cut_times)
+        # sendfile() would send the real file past the cut.
+        Handler.use_sendfile = False
 
     if args.no_size:
         Handler.proto_cmds = {name: facts for name, facts in Handler.proto_cmds.items()
@@ -300,6 +335,9 @@ def serve_ftp(args):
 
         Handler.ftp_RETR = ftp_RETR
         Handler.respond = respond
+
+    if args.transfer_log:
+        log_transfers(Handler, args.transfer_log)
 
     login_log = args.login_log
 
@@ -331,12 +369,14 @@ def main():
     parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     parser.add_argument("--throttle", type=int, default=0)
     parser.add_argument("--login-log")
+    parser.add_argument("--transfer-log")
     parser.add_argument("--no-size", action="store_true")
     parser.add_argument("--ignore-quit", action="store_true")
     parser.add_argument("--withhold-retr-end", action="store_true")
     parser.add_argument("--silent", action="store_true")
     parser.add_argument("--cut-at", type=int)
     parser.add_argument("--cut-reply", type=int, choices=(226, 426), default=226)
+    parser.add_argument("--cut-times", type=int, default=1)
     parser.add_argument("--https", action="store_true")
     parser.add_argument("--proxy", choices=("http", "socks5"))
     parser.add_argument("--proxy-user")

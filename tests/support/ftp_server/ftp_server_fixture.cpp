@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -18,6 +19,7 @@ FtpServerFixture::FtpServerFixture(FtpServerOptions options) : options_(std::mov
 {
     home_ = root_ + "/home";
     loginLog_ = root_ + "/logins.log";
+    transferLog_ = root_ + "/transfers.log";
     std::filesystem::create_directory(test::fsPath(home_));
 
     std::vector<std::string> arguments{"--host", host_, "--port", "0"};
@@ -25,7 +27,8 @@ FtpServerFixture::FtpServerFixture(FtpServerOptions options) : options_(std::mov
         arguments.push_back("--silent");
     } else {
         arguments.insert(arguments.end(), {"--home", serverSidePath(home_), "--user", options_.user, "--password",
-                                           options_.password, "--login-log", serverSidePath(loginLog_)});
+                                           options_.password, "--login-log", serverSidePath(loginLog_),
+                                           "--transfer-log", serverSidePath(transferLog_)});
         if (options_.tls) {
             certificate_ = root_ + "/server.crt";
             const std::string key = root_ + "/server.key";
@@ -40,6 +43,10 @@ FtpServerFixture::FtpServerFixture(FtpServerOptions options) : options_(std::mov
             arguments.push_back("--ignore-quit");
         if (options_.withholdRetrEnd)
             arguments.push_back("--withhold-retr-end");
+        if (options_.cutAt >= 0)
+            arguments.insert(arguments.end(), {"--cut-at", std::to_string(options_.cutAt), "--cut-reply",
+                                               std::to_string(options_.cutReply), "--cut-times",
+                                               std::to_string(options_.cutTimes)});
     }
 
     const ServerProcess server = startServerProcess(arguments, root_);
@@ -79,6 +86,31 @@ int FtpServerFixture::secureLoginCount() const
     for (std::string line; std::getline(in, line);)
         count += line.find(" tls ") != std::string::npos ? 1 : 0;
     return count;
+}
+
+std::vector<FtpFileSent> FtpServerFixture::filesSent() const
+{
+    std::vector<FtpFileSent> files;
+    std::ifstream in(test::fsPath(transferLog_));
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        FtpFileSent file;
+        std::string end;
+        fields >> file.path >> file.restAt >> file.bytes >> end;
+        file.complete = end == "complete";
+        files.push_back(file);
+    }
+    return files;
+}
+
+long long FtpServerFixture::bytesSent(const std::string& suffix) const
+{
+    long long sent = 0;
+    for (const FtpFileSent& file : filesSent())
+        if (file.path.size() >= suffix.size() &&
+            file.path.compare(file.path.size() - suffix.size(), suffix.size(), suffix) == 0)
+            sent += file.bytes;
+    return sent;
 }
 
 }  // namespace updater::testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "temp_folder.h"
 
@@ -22,6 +23,20 @@ struct FtpServerOptions {
     bool ignoreQuit = false;
     // Never sends the closing reply (226) after a file.
     bool withholdRetrEnd = false;
+    // The first `cutTimes` fetches of each file have their data connection
+    // closed this many bytes after where they began (-1: never); the reply
+    // after it is `cutReply`: 226 as if the file were whole, or 426.
+    long long cutAt = -1;
+    int cutReply = 226;
+    int cutTimes = 1;
+};
+
+// One file the server sent, whole or not.
+struct FtpFileSent {
+    std::string path;         // as the client named it ("/qv_1/duzy.bin.zip")
+    long long restAt = 0;     // the offset it began at (REST), 0 for none
+    long long bytes = 0;      // what it sent of the file
+    bool complete = false;    // the whole rest went out
 };
 
 // A real FTP server (tests/support/ftp_server/ftp_server.py, run by
@@ -55,6 +70,10 @@ public:
     int loginCount() const;
     // How many of them came over an encrypted control connection.
     int secureLoginCount() const;
+    // Every file sent so far (RETR), in order.
+    std::vector<FtpFileSent> filesSent() const;
+    // The bytes sent so far of files whose path ends with `suffix`.
+    long long bytesSent(const std::string& suffix) const;
 
     // Where the server script lies.
     static std::string scriptPath();
@@ -66,6 +85,7 @@ private:
     std::string root_ = folder_.root();
     std::string home_;
     std::string loginLog_;
+    std::string transferLog_;
     std::string certificate_;
     int port_ = 0;
     int pid_ = -1;

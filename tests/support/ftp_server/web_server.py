@@ -13,7 +13,8 @@ read-only, the way any static web server does:
     with WWW-Authenticate otherwise); 404 for what is not a file.
 
 Options for the tests (ftp_server.py --help lists them): a log of every
-request, a cut of each file's body at a byte offset (the connection closed
+request (with " cut" after a body the server cut, " gone" after one whose
+client went away), a cut of each file's body at a byte offset (the connection closed
 without a TLS close, once per file), a bandwidth limit, and a redirect.
 """
 
@@ -132,7 +133,10 @@ def make_handler(args, announce):
                     try:
                         self.wfile.write(chunk)
                     except OSError:
-                        break
+                        # The client went away in the middle.
+                        self.note(206 if start else 200, sent, " gone")
+                        self.close_connection = True
+                        return
                     sent += len(chunk)
                     position += len(chunk)
                     if args.throttle:

@@ -64,6 +64,7 @@ std::vector<WebRequest> WebServerFixture::requests() const
         std::string cut;
         fields >> request.method >> request.path >> request.status >> request.bodyBytes >> cut;
         request.cut = cut == "cut";
+        request.gone = cut == "gone";
         requests.push_back(request);
     }
     return requests;

@@ -33,6 +33,7 @@ struct WebRequest {
     int status = 0;
     long long bodyBytes = 0;  // what it sent of the body
     bool cut = false;         // the connection was cut in the body
+    bool gone = false;        // the client went away in the body
 };
 
 // A real HTTPS server (tests/support/ftp_server/web_server.py, started

@@ -1,0 +1,156 @@
+// GETs into kept parts against the real FTP server: a data connection closed
+// halfway is continued within the command, a command that gives up keeps
+// its part, and a later control continues it. (On Windows under wine too:
+// the part's file calls are the Win32 ones.)
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "transfer_fixture.h"
+
+namespace updater::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::SizeIs;
+
+class ResumedTransfer : public TransferFixture {
+protected:
+    static constexpr std::size_t kSize = 3 * 1024 * 1024;
+
+    void serveCut(long long cutAt, int cutTimes)
+    {
+        FtpServerOptions options;
+        options.cutAt = cutAt;
+        options.cutReply = 426;
+        options.cutTimes = cutTimes;
+        startServer(options);
+        server_->putFile("qv_1/duzy.zip", randomBytes(kSize));
+    }
+
+    void keepParts(FtpTransferControl& control) const
+    {
+        control.keepPartsIn(partFolder_, {ResumableFile{"qv_1/duzy.zip", -1, ""}});
+    }
+
+    std::vector<std::string> partFiles() const
+    {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(test::fsPath(partFolder_), error))
+            names.push_back(test::utf8Path(entry.path().filename()));
+        return names;
+    }
+
+    // A second control on the same server, as the next run would make it.
+    std::unique_ptr<FtpTransferControl> nextControl() const
+    {
+        auto next = std::make_unique<FtpTransferControl>(testLoop());
+        next->setRemoteHost(server_->host());
+        next->setRemotePort(server_->port());
+        next->setUserName(server_->user());
+        next->setPassword(server_->password());
+        next->setRequestTimeout(5);
+        keepParts(*next);
+        return next;
+    }
+
+    // Downloads the file whole with `control` and checks what the server
+    // sent last: the rest from `from` on.
+    void expectContinuedFrom(FtpTransferControl& control, long long from)
+    {
+        control.download("qv_1/duzy.zip", target_);
+        ASSERT_TRUE(waitUntil([&] { return !control.stillExecuting(); }));
+        EXPECT_EQ(readFile(target_), randomBytes(kSize));
+        const std::vector<FtpFileSent> sent = server_->filesSent();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back().restAt, from) << "the next control began elsewhere";
+        EXPECT_TRUE(sent.back().complete);
+        control.cancel();  // as the downloads end
+        EXPECT_FALSE(fs::exists(test::fsPath(partFolder_))) << "the part folder stayed";
+    }
+
+    std::string partFolder_ = local_ + "/.partial";
+    std::string target_ = local_ + "/duzy.zip";
+};
+
+TEST_F(ResumedTransfer, ADataConnectionClosedHalfwayIsContinuedWithinTheCommand)
+{
+    serveCut(kSize / 2, 1);
+    keepParts(control_);
+
+    const std::vector<int> states = run(getCommand("qv_1/duzy.zip", target_));
+
+    EXPECT_EQ(states.back(), 12) << control_.responseInfo();
+    EXPECT_EQ(readFile(target_), randomBytes(kSize));
+    const std::vector<FtpFileSent> sent = server_->filesSent();
+    ASSERT_THAT(sent, SizeIs(2));
+    EXPECT_EQ(sent[1].restAt, sent[0].bytes) << "the second fetch goes on where the first stopped";
+    control_.cancel();  // as the downloads end
+    EXPECT_FALSE(fs::exists(test::fsPath(partFolder_))) << "the part folder stayed";
+}
+
+TEST_F(ResumedTransfer, ACommandThatGivesUpKeepsItsPartForTheNextControl)
+{
+    serveCut(kSize / 8, 1 + FtpTransferControl::kPartRetries);
+    keepParts(control_);
+
+    EXPECT_EQ(run(getCommand("qv_1/duzy.zip", target_)).back(), 11);
+    EXPECT_THAT(server_->filesSent(), SizeIs(1 + FtpTransferControl::kPartRetries));
+    EXPECT_FALSE(fs::exists(test::fsPath(target_)));
+    EXPECT_THAT(partFiles(), SizeIs(2)) << "the part and its record";
+
+    expectContinuedFrom(*nextControl(), 4 * static_cast<long long>(kSize / 8));
+}
+
+// How a GET is stopped halfway: Anuluj (cancel) or the control's end.
+enum class Stop { Cancel, ControlGone };
+
+std::ostream& operator<<(std::ostream& out, Stop stop)
+{
+    return out << (stop == Stop::Cancel ? "Cancel" : "ControlGone");
+}
+
+class StoppedTransfer : public ResumedTransfer, public ::testing::WithParamInterface<Stop> {};
+
+TEST_P(StoppedTransfer, KeepsItsPartForTheNextControl)
+{
+    // The server sends twice its rate at once, then waits two seconds.
+    FtpServerOptions options;
+    options.throttleBytesPerSecond = kSize / 3;
+    startServer(options);
+    server_->putFile("qv_1/duzy.zip", randomBytes(kSize));
+    auto first = nextControl();
+    first->download("qv_1/duzy.zip", target_);
+    ASSERT_TRUE(waitUntil([&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(test::fsPath(partFolder_), error))
+            if (entry.path().extension() == ".part" && entry.file_size(error) >= kSize / 2)
+                return true;
+        return false;
+    })) << "half the file never arrived";
+
+    if (GetParam() == Stop::Cancel)
+        first->cancel();
+    else
+        first.reset();
+
+    EXPECT_THAT(partFiles(), SizeIs(2)) << "the part and its record";
+    std::uintmax_t kept = 0;
+    for (const auto& entry : fs::directory_iterator(test::fsPath(partFolder_)))
+        if (entry.path().extension() == ".part")
+            kept = entry.file_size();
+    EXPECT_GE(kept, kSize / 2);
+    expectContinuedFrom(*nextControl(), static_cast<long long>(kept));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StoppedTransfer, ::testing::Values(Stop::Cancel, Stop::ControlGone),
+                         [](const auto& info) { return info.param == Stop::Cancel ? "Cancel" : "ControlGone"; });
+
+}  // namespace
+}  // namespace updater::testing
