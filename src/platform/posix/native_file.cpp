@@ -204,6 +204,14 @@ void NativeFile::flush()
         fail(errno, path_);
 }
 
+void NativeFile::startWriteBack() noexcept
+{
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (native_ >= 0)
+        ::sync_file_range(descriptor(native_), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 void NativeFile::close()
 {
     if (native_ < 0)
