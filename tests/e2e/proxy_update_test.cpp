@@ -1,5 +1,5 @@
 // Whole unattended updates through a proxy, by the real program against the
-// real servers: FTP and HTTPS through an HTTP proxy (CONNECT tunnels) and a
+// real servers: FTP, FTPS and HTTPS through an HTTP proxy (CONNECT tunnels) and a
 // SOCKS5 proxy, named by the settings, by UPDATER_PROXY or by the system's
 // variables; what the proxy carried; and a proxy that refuses, with its own
 // cause. The proxy's password shows up nowhere.
@@ -29,7 +29,7 @@ const std::string kCompletedLine =
     R"({"kind":"information","title":"Aktualizacja oprogramowania","text":"Aktualizacja zakończona"})";
 constexpr const char* kProxyPassword = "Haslo-Proxy-8Xq";
 
-enum class Scheme { Ftp, Https };
+enum class Scheme { Ftp, Ftps, Https };
 enum class NamedBy { Setting, UpdaterVariable, SystemVariable };
 
 struct RouteCase {
@@ -50,11 +50,15 @@ protected:
     {
         makeProgramFolder();
         writeUsualFiles();
-        if (scheme == Scheme::Ftp) {
-            startServer();
+        if (scheme == Scheme::Ftp || scheme == Scheme::Ftps) {
+            testing::FtpServerOptions options;
+            options.tls = scheme == Scheme::Ftps;
+            startServer(options);
             publishRelease();
+            const std::string tls =
+                options.tls ? "tls = require\ncafile = " + server_->caFile() + "\n" : std::string();
             writeSettings("[connection]\nhost = 127.0.0.1\nport = " + std::to_string(server_->port()) +
-                          "\npassword = " + kPassword + "\ntimeout = 5\n" + proxyLine);
+                          "\npassword = " + kPassword + "\ntimeout = 5\n" + tls + proxyLine);
         } else {
             startWebServer();
             writeSettingsForWebServer(proxyLine);
@@ -100,7 +104,7 @@ TEST_P(ProxyRoute, CarriesTheWholeUpdate)
     else if (c.namedBy == NamedBy::UpdaterVariable)
         environment_ = {"UPDATER_PROXY=" + proxy.url()};
     else
-        environment_ = {std::string(c.scheme == Scheme::Ftp ? "ftp_proxy=" : "https_proxy=") + proxy.url()};
+        environment_ = {std::string(c.scheme == Scheme::Https ? "https_proxy=" : "ftp_proxy=") + proxy.url()};
     prepare(c.scheme, proxyLine);
 
     const ProcessOutcome outcome = runUpdater({"--unattended"});
@@ -125,6 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
                   NamedBy::UpdaterVariable},
         RouteCase{"FtpThroughTheSystemsProxy", Scheme::Ftp, ProxyServerOptions::Kind::Http, false,
                   NamedBy::SystemVariable},
+        RouteCase{"FtpsThroughAnHttpProxyWithLogin", Scheme::Ftps, ProxyServerOptions::Kind::Http, true,
+                  NamedBy::Setting},
+        RouteCase{"FtpsThroughSocks5", Scheme::Ftps, ProxyServerOptions::Kind::Socks5, false, NamedBy::Setting},
         RouteCase{"HttpsThroughAnHttpProxyWithLogin", Scheme::Https, ProxyServerOptions::Kind::Http, true,
                   NamedBy::Setting},
         RouteCase{"HttpsThroughTheSystemsProxy", Scheme::Https, ProxyServerOptions::Kind::Http, true,
