@@ -1,5 +1,6 @@
 #include "kept_part.h"
 
+#include "download_write_failure.h"
 #include "run_error.h"
 
 namespace updater {
@@ -62,10 +63,7 @@ bool KeptPart::write(const char* data, std::size_t size)
         }
         return true;
     } catch (const FileSystemError& error) {
-        if (error.diskFull())
-            errorText_ = "za mało miejsca na dysku, by zapisać plik " + targetPath_;
-        else
-            errorText_ = targetPath_ + ": " + systemErrorText(error.error());
+        errorText_ = downloadWriteFailure(error, targetPath_);
         return false;
     }
 }

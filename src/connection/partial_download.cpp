@@ -1,5 +1,6 @@
 #include "partial_download.h"
 
+#include "download_write_failure.h"
 #include "path_names.h"
 #include "run_error.h"
 
@@ -24,10 +25,7 @@ bool PartialDownload::write(const char* data, std::size_t size)
         file_.write(data, size);
         return true;
     } catch (const FileSystemError& error) {
-        if (error.diskFull())
-            errorText_ = "za mało miejsca na dysku, by zapisać plik " + targetPath_;
-        else
-            errorText_ = targetPath_ + ": " + systemErrorText(error.error());
+        errorText_ = downloadWriteFailure(error, targetPath_);
         return false;
     }
 }
