@@ -32,6 +32,27 @@ std::intptr_t nativeOf(HANDLE handle)
     throw FileSystemError(SystemError{error}, path);
 }
 
+// Opens `path` (made when missing) for writing as a file of its own: the
+// reparse point itself is opened, so that a link is seen and refused rather
+// than followed, and so is a folder. `info` describes what was opened.
+HANDLE openPlainFile(const std::string& path, DWORD access, DWORD share, BY_HANDLE_FILE_INFORMATION& info)
+{
+    const HANDLE handle = CreateFileW(win32::longPath(path).c_str(), access | FILE_READ_ATTRIBUTES, share, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        fail(GetLastError(), path);
+    DWORD error = ERROR_SUCCESS;
+    if (!GetFileInformationByHandle(handle, &info))
+        error = GetLastError();
+    else if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+        error = ERROR_CANT_ACCESS_FILE;
+    if (error != ERROR_SUCCESS) {
+        CloseHandle(handle);
+        fail(error, path);
+    }
+    return handle;
+}
+
 // Every Win32 read or write takes at most a DWORD's worth.
 DWORD chunk(std::size_t size)
 {
@@ -113,19 +134,10 @@ NativeFile NativeFile::openForAppend(const std::string& path)
     NativeFile file;
     file.path_ = path;
     // FILE_APPEND_DATA alone: every write lands at the end, whoever else
-    // writes. The reparse point itself is opened, so that a link is seen
-    // and refused rather than followed.
-    const HANDLE handle = CreateFileW(win32::longPath(path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        fail(GetLastError(), path);
-    file.native_ = nativeOf(handle);
+    // writes.
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(handle, &info))
-        fail(GetLastError(), path);
-    if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
-        fail(ERROR_CANT_ACCESS_FILE, path);
+    file.native_ = nativeOf(openPlainFile(path, FILE_APPEND_DATA,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, info));
     return file;
 }
 
@@ -133,17 +145,9 @@ NativeFile NativeFile::openForContinuing(const std::string& path, std::uint64_t 
 {
     NativeFile file;
     file.path_ = path;
-    const HANDLE handle = CreateFileW(win32::longPath(path).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        fail(GetLastError(), path);
-    file.native_ = nativeOf(handle);
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(handle, &info))
-        fail(GetLastError(), path);
-    if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
-        fail(ERROR_CANT_ACCESS_FILE, path);
+    const HANDLE handle = openPlainFile(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, info);
+    file.native_ = nativeOf(handle);
     const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     if (size < keep)
         fail(ERROR_HANDLE_EOF, path);
