@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <initializer_list>
-#include <memory>
 #include <stdexcept>
 
 // x86-64 processors get kernels for their vector extensions, chosen at run
@@ -21,9 +20,6 @@ constexpr std::uint32_t kEntryModulus = 10000;
 constexpr std::uint32_t kSumModulus = 100000;
 // 257 rows of bytes of at most 255 fit a 16-bit counter (255 * 257 = 65535).
 constexpr std::size_t kRowsPerBatch = 257;
-// A multiple of the row and of the page: every read but the last ends on a
-// row, and file offsets stay page-aligned.
-constexpr std::size_t kReadSize = 3 * 102400;
 
 // Each position's starting value: i + (i mod 23), with eight fixed exceptions.
 struct InitialTable {
@@ -169,11 +165,11 @@ void addRows(const unsigned char* data, std::size_t rows, std::uint64_t* totals)
     rowKernel(kernelInUse().load(std::memory_order_relaxed))(data, rows, totals);
 }
 
-// The read buffer of streamChecksum. The system copies file data into a
-// page-aligned buffer markedly faster than into a misaligned one; the buffer
-// is small enough to stay in the processor's cache from the read to the sum.
-struct alignas(4096) ReadBlock {
-    char bytes[kReadSize];
+// The checksum as the sink of a stream's bytes.
+class ChecksumSink : public ByteSink {
+public:
+    void take(const char* data, std::size_t size) override { checksum.add(data, size); }
+    ChecksumAccumulator checksum;
 };
 
 }  // namespace
@@ -258,11 +254,9 @@ float ChecksumAccumulator::result() const
 
 float streamChecksum(InputStream& stream)
 {
-    const auto block = std::make_unique_for_overwrite<ReadBlock>();
-    ChecksumAccumulator checksum;
-    while (const std::size_t got = stream.read(block->bytes, sizeof block->bytes))
-        checksum.add(block->bytes, got);
-    return checksum.result();
+    ChecksumSink sink;
+    stream.readEach(sink);
+    return sink.checksum.result();
 }
 
 float fileChecksum(const FileFacts& files, const std::string& path)

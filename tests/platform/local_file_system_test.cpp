@@ -1,7 +1,12 @@
 #include "local_file_system.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include <cerrno>
 #include <cstring>
@@ -190,6 +195,88 @@ TEST_F(LocalFileSystemTest, OpenForReadingGivesTheBytesUnchanged)
         read.append(buffer, got);
     EXPECT_EQ(read, content);
     EXPECT_EQ(stream->read(buffer, sizeof buffer), 0u);
+}
+
+// Collects what a stream hands over; `onFirst` runs before the first piece
+// is copied.
+class CollectingSink : public ByteSink {
+public:
+    void take(const char* data, std::size_t size) override
+    {
+        if (pieces++ == 0 && onFirst)
+            onFirst();
+        bytes.append(data, size);
+    }
+    std::function<void()> onFirst;
+    std::string bytes;
+    int pieces = 0;
+};
+
+std::string patternOf(std::size_t size)
+{
+    std::string content(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        content[i] = static_cast<char>((i * 131 + i / 4093) % 251 + 1);
+    return content;
+}
+
+TEST_F(LocalFileSystemTest, ReadEachHandsOverTheRestOfSmallAndLargeFiles)
+{
+    // Below the size that is mapped, at it, and over several mapped windows
+    // with a last short one; each from the start and from inside a page.
+    for (const std::size_t size : {(1u << 20) - 1, 1u << 20, (9u << 20) + 12345}) {
+        const std::string content = patternOf(size);
+        folder_.write("big.bin", content);
+        for (const std::size_t readFirst : {std::size_t{0}, std::size_t{1000}}) {
+            SCOPED_TRACE(std::to_string(size) + " bytes, " + std::to_string(readFirst) + " read first");
+            const auto stream = files_.openForReading(path("BIG.BIN"));
+            std::string first(readFirst, '\0');
+            ASSERT_EQ(stream->read(first.data(), first.size()), readFirst);
+            CollectingSink sink;
+            stream->readEach(sink);
+            EXPECT_TRUE(first + sink.bytes == content);
+            char after;
+            EXPECT_EQ(stream->read(&after, 1), 0u) << "the stream ends where readEach ended";
+        }
+    }
+}
+
+TEST_F(LocalFileSystemTest, ReadEachOfAFileShortenedMeanwhileFailsAndTheProgramGoesOn)
+{
+    // Another process cuts the file while its mapped pages are read: within
+    // the window being read, and so that the next windows are gone too.
+    for (const std::size_t keep : {std::size_t{(1u << 20) + 100}, std::size_t{(5u << 20) + 7}}) {
+        SCOPED_TRACE("cut to " + std::to_string(keep));
+        const std::string content = patternOf(12u << 20);
+        folder_.write("big.bin", content);
+        const auto stream = files_.openForReading(path("big.bin"));
+        CollectingSink sink;
+        sink.onFirst = [&] { ASSERT_EQ(truncate(path("big.bin").c_str(), static_cast<off_t>(keep)), 0); };
+        expectRunError([&] { stream->readEach(sink); }, ErrorNumber::PathFileAccess,
+                       path("big.bin") + " (plik skrócono w trakcie odczytu)");
+        ASSERT_GE(sink.bytes.size(), keep);
+        EXPECT_TRUE(sink.bytes.compare(0, keep, content, 0, keep) == 0) << "what is left reads as it was";
+    }
+}
+
+TEST_F(LocalFileSystemTest, ABusErrorOutsideAReadStillEndsTheProgram)
+{
+    folder_.write("big.bin", patternOf(2u << 20));
+    {
+        // Once a read has set up the watch for shortened files...
+        const auto stream = files_.openForReading(path("big.bin"));
+        CollectingSink sink;
+        stream->readEach(sink);
+    }
+    EXPECT_EXIT(
+        {
+            // ...a fault of the program's own mapping is not swallowed.
+            const int fd = open(path("big.bin").c_str(), O_RDONLY);
+            void* mapped = mmap(nullptr, 8192, PROT_READ, MAP_PRIVATE, fd, 0);
+            ftruncate(open(path("big.bin").c_str(), O_WRONLY), 0);
+            std::printf("%d\n", static_cast<volatile const char*>(mapped)[100]);
+        },
+        ::testing::KilledBySignal(SIGBUS), "");
 }
 
 TEST_F(LocalFileSystemTest, OpenForReadingFailsWithoutCreatingAnything)

@@ -13,6 +13,7 @@
 #include "case_lookup.h"
 #include "file_descriptor.h"
 #include "file_times.h"
+#include "mapped_reading.h"
 #include "pe_version.h"
 #include "run_error.h"
 
@@ -43,6 +44,24 @@ public:
         if (got < 0)
             throw fileError(errno, path_);
         return static_cast<std::size_t>(got);
+    }
+
+    // A large rest is shown where it lies in the page cache rather than
+    // copied out of it; a small one costs less to read than to map.
+    void readEach(ByteSink& sink) override
+    {
+        constexpr off_t kMapFrom = 1 << 20;
+        struct stat info {};
+        const off_t position = lseek(fd_.get(), 0, SEEK_CUR);
+        if (position < 0 || fstat(fd_.get(), &info) != 0)
+            throw fileError(errno, path_);
+        if (info.st_size - position < kMapFrom) {
+            InputStream::readEach(sink);
+            return;
+        }
+        const std::uint64_t end = readMapped(fd_.get(), static_cast<std::uint64_t>(position), path_, sink);
+        if (lseek(fd_.get(), static_cast<off_t>(end), SEEK_SET) < 0)
+            throw fileError(errno, path_);
     }
 
 private:
