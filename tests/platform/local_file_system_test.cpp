@@ -268,7 +268,9 @@ TEST_F(LocalFileSystemTest, ABusErrorOutsideAReadStillEndsTheProgram)
         CollectingSink sink;
         stream->readEach(sink);
     }
-    EXPECT_EXIT(
+    // Killed by the signal, or by the handler that was there before ours
+    // (a sanitizer's, which reports and exits).
+    EXPECT_DEATH(
         {
             // ...a fault of the program's own mapping is not swallowed.
             const int fd = open(path("big.bin").c_str(), O_RDONLY);
@@ -276,7 +278,7 @@ TEST_F(LocalFileSystemTest, ABusErrorOutsideAReadStillEndsTheProgram)
             ftruncate(open(path("big.bin").c_str(), O_WRONLY), 0);
             std::printf("%d\n", static_cast<volatile const char*>(mapped)[100]);
         },
-        ::testing::KilledBySignal(SIGBUS), "");
+        "");
 }
 
 TEST_F(LocalFileSystemTest, OpenForReadingFailsWithoutCreatingAnything)
