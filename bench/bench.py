@@ -214,18 +214,29 @@ class Bench:
         # The widest kernel the processor has, unless UPDATER_CHECKSUM_KERNEL
         # (passed on to checksum_file) names another.
         kernel = ran.stderr.strip().replace("kernel: ", "") or "?"
+        ratio = self.checksum_against_cat(ours, cat, kernel, None)
+        # Every other kernel this processor runs, for the record.
+        for other in ("portable", "avx2", "avx512"):
+            env = dict(os.environ, UPDATER_CHECKSUM_KERNEL=other)
+            if other == kernel or subprocess.run(ours, env=env, capture_output=True).returncode != 0:
+                continue
+            self.checksum_against_cat(ours, cat, other, env)
+        return Figure("checksum of 1 GiB / cat (%s)" % kernel, ratio, 1.0)
+
+    def checksum_against_cat(self, ours, cat, kernel, env):
         ratios, ours_times, cat_times = [], [], []
         for run in range(self.runs + 1):
             cat_time = self.timed(cat)[0]
-            our_time = self.timed(ours)[0]
+            our_time = self.timed(ours, env=env)[0]
             if run == 0:
                 continue  # warm-up
             ratios.append(our_time / cat_time)
             ours_times.append(our_time)
             cat_times.append(cat_time)
-        self.detail("checksum %.3f s, cat %.3f s (medians of %d), kernel %s" % (
-            statistics.median(ours_times), statistics.median(cat_times), self.runs, kernel))
-        return Figure("checksum of 1 GiB / cat (%s)" % kernel, statistics.median(ratios), 1.0)
+        self.detail("checksum %.3f s, cat %.3f s, ratio %.2f (medians of %d), kernel %s" % (
+            statistics.median(ours_times), statistics.median(cat_times), statistics.median(ratios), self.runs,
+            kernel))
+        return statistics.median(ratios)
 
     def certificate(self):
         """The bench's web server certificate for 127.0.0.1, made once:
@@ -237,7 +248,9 @@ class Bench:
                            stdout=subprocess.DEVNULL)
         return cert, key
 
-    def whole_update(self, count, size, size_label, limit, signed=False, https=False):
+    def whole_update(self, count, size, size_label, limit, signed=False, https=False, flush_share=None):
+        """The updater against the baseline script; with flush_share, the
+        flushes may also take at most that share of the updater's run."""
         names = ["FILE%03d.DAT" % i for i in range(count)]
         source, home = self.release("%dx%s" % (count, size_label), [(n, size) for n in names], signed)
         login_log = os.path.join(self.work, "logins")
@@ -292,14 +305,18 @@ class Bench:
             kind += ", HTTPS"
         self.detail("update of %d x %s, %s: updater %.2f s, baseline %.2f s (medians of %d)" % (
             count, size_label, kind, statistics.median(ours), statistics.median(theirs), self.runs))
-        self.detail("the flushes that make it durable: %d calls, %.3f s of the updater's run "
-                    "(strace -T, one more run)" % (flushes, flush_seconds))
-        if https:
+        share = flush_seconds / statistics.median(ours)
+        self.detail("the flushes that make it durable: %d calls, %.3f s, %.0f %% of the updater's run "
+                    "(strace -T, one more run)" % (flushes, flush_seconds, 100 * share))
+        name = "update of %d x %s, %s / baseline" % (count, size_label, kind)
+        ok, note = True, ""
+        if not https:
             # A web server has no logins to count.
-            return Figure("update of %d x %s, %s / baseline" % (count, size_label, kind),
-                          statistics.median(ratios), limit)
-        return Figure("update of %d x %s, %s / baseline" % (count, size_label, kind), statistics.median(ratios),
-                      limit, extra_ok=logins == {1}, note="; one login per run")
+            ok, note = logins == {1}, "; one login per run"
+        if flush_share is not None:
+            ok = ok and share <= flush_share
+            note += "; flushes <= %.0f %% of it" % (100 * flush_share)
+        return Figure(name, statistics.median(ratios), limit, extra_ok=ok, note=note)
 
     def flush_cost(self, template, program):
         """Runs the update once more under strace and adds up the time spent in
@@ -536,10 +553,10 @@ def main():
     chosen = args.only or FIGURES
     actions = {
         "checksum": bench.checksum,
-        "update-2MiB": lambda: bench.whole_update(100, 2 * MIB, "2 MiB", 1.1),
+        "update-2MiB": lambda: bench.whole_update(100, 2 * MIB, "2 MiB", 0.6, flush_share=0.2),
         "update-2MiB-signed": lambda: bench.whole_update(100, 2 * MIB, "2 MiB", 1.1, signed=True),
         "update-2MiB-https": lambda: bench.whole_update(100, 2 * MIB, "2 MiB", 1.1, https=True),
-        "update-4KiB": lambda: bench.whole_update(100, 4 * KIB, "4 KiB", 1.5),
+        "update-4KiB": lambda: bench.whole_update(100, 4 * KIB, "4 KiB", 1.2),
         "quiet": bench.quiet_wait,
         "memory": bench.memory,
         "startup": bench.startup,
@@ -572,7 +589,13 @@ def record(path, figures, details, runs):
                   "were written by `bench/run --record`.\n\n")
         out.write("- Date: %s\n" % datetime.date.today().isoformat())
         nproc = subprocess.run(["nproc"], capture_output=True, text=True).stdout.strip()
-        out.write("- Machine: %s CPUs (`nproc`), %s\n" % (nproc, model))
+        flags = set()
+        for line in open("/proc/cpuinfo"):
+            if line.startswith("flags"):
+                flags = set(line.split(":", 1)[1].split())
+                break
+        vectors = ", ".join(name for flag, name in (("avx2", "AVX2"), ("avx512bw", "AVX-512BW")) if flag in flags)
+        out.write("- Machine: %s CPUs (`nproc`), %s (%s)\n" % (nproc, model, vectors or "no AVX2"))
         out.write("- Runs: a warm-up, then %d measured runs per figure; medians\n\n" % runs)
         out.write("```\n")
         for figure in figures:
