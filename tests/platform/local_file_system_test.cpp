@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 #include <cerrno>
 #include <cstring>
@@ -256,6 +259,45 @@ TEST_F(LocalFileSystemTest, ReadEachOfAFileShortenedMeanwhileFailsAndTheProgramG
         ASSERT_GE(sink.bytes.size(), keep);
         EXPECT_TRUE(sink.bytes.compare(0, keep, content, 0, keep) == 0) << "what is left reads as it was";
     }
+}
+
+TEST_F(LocalFileSystemTest, ReadEachReadsWhatTheSystemWillNotMap)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer's own mappings need the address space this test takes away";
+#else
+    const std::string content = patternOf((9u << 20) + 12345);
+    folder_.write("big.bin", content);
+    std::uint64_t expected = 0;
+    for (const char c : content)
+        expected = expected * 31 + static_cast<unsigned char>(c);
+    EXPECT_EXIT(
+        {
+            // Hashes what it takes, so that it needs no memory of its own.
+            class Hashing : public ByteSink {
+            public:
+                void take(const char* data, std::size_t size) override
+                {
+                    for (std::size_t i = 0; i < size; ++i)
+                        hash = hash * 31 + static_cast<unsigned char>(data[i]);
+                }
+                std::uint64_t hash = 0;
+            } sink;
+            const auto stream = files_.openForReading(path("big.bin"));
+            // Room for the read's buffer, none for a mapped window.
+            std::ifstream statm("/proc/self/statm");
+            std::uint64_t pages = 0;
+            statm >> pages;
+            const rlim_t room = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (2u << 20);
+            struct rlimit limit {};
+            limit.rlim_cur = room;
+            limit.rlim_max = room;
+            setrlimit(RLIMIT_AS, &limit);
+            stream->readEach(sink);
+            std::exit(sink.hash == expected ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST_F(LocalFileSystemTest, ABusErrorOutsideAReadStillEndsTheProgram)

@@ -59,9 +59,11 @@ public:
             InputStream::readEach(sink);
             return;
         }
-        const std::uint64_t end = readMapped(fd_.get(), static_cast<std::uint64_t>(position), path_, sink);
-        if (lseek(fd_.get(), static_cast<off_t>(end), SEEK_SET) < 0)
+        const std::uint64_t reached = readMapped(fd_.get(), static_cast<std::uint64_t>(position), path_, sink);
+        if (lseek(fd_.get(), static_cast<off_t>(reached), SEEK_SET) < 0)
             throw fileError(errno, path_);
+        // What could not be mapped is read.
+        InputStream::readEach(sink);
     }
 
 private:

@@ -109,7 +109,7 @@ std::uint64_t readMapped(int fd, std::uint64_t offset, const std::string& path, 
         const auto size = static_cast<std::size_t>(std::min(kWindowSize, end - start));
         void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, static_cast<off_t>(start));
         if (mapped == MAP_FAILED)
-            throw fileError(errno, path);
+            return offset;
         const MappedWindow unmapLater(mapped, size);
         Window window;
         window.begin = static_cast<char*>(mapped);
