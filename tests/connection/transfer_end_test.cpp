@@ -25,16 +25,26 @@ TEST_F(TransferEnd, ACancelThatCrossesAFinishedGetLeavesNoFileAndNoLateState)
     FtpServerOptions options;
     options.throttleBytesPerSecond = 64 * 1024;
     startServer(options);
-    // A second of data: execute() returns once logged in, well before the
-    // end, even where this thread is slow to wake (under wine, on a busy
-    // machine).
-    server_->putFile("qv_1/plik.zip", randomBytes(64 * 1024));
+    // Three seconds of data: execute() returns once logged in, well before
+    // the end, even where this thread is slow (under wine or a sanitizer, on
+    // a busy machine).
+    server_->putFile("qv_1/plik.zip", randomBytes(192 * 1024));
 
     control_.execute("", getCommand("qv_1/plik.zip", local_ + "/plik.zip"));
     const std::size_t shown = states_.size();
-    // This thread handles no event while the worker finishes the file and
-    // reports its end: the cancel below crosses that report.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ASSERT_TRUE(control_.stillExecuting()) << "the GET ended before execute() returned";
+    // This thread handles no event while the server sends the rest and the
+    // worker finishes the file and reports its end: the cancel below crosses
+    // that report.
+    const auto sentWhole = [this] {
+        const std::vector<FtpFileSent> sent = server_->filesSent();
+        return !sent.empty() && sent.back().complete;
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!sentWhole() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(sentWhole()) << "the server never sent the whole file";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     control_.cancel();
 
     EXPECT_FALSE(control_.stillExecuting());
