@@ -39,6 +39,25 @@ protected:
         ASSERT_TRUE(window);
         click(*window->withId(kAnuluj));
     }
+
+    // Closes the window while the updater works and checks that it ends
+    // within two seconds, with status 1 and no box.
+    void closeAndExpectAQuickEnd(UpdaterProcess& process)
+    {
+        const int updater = updaterPid();
+        ASSERT_GT(updater, 0) << "the updater's process was not found";
+        const auto closing = std::chrono::steady_clock::now();
+        close();
+        const bool ended = waitForExit(updater, 10s);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closing);
+        const ProcessOutcome outcome = finishWindow(process, 10s);
+
+        EXPECT_TRUE(ended);
+        EXPECT_LT(took.count(), 2000) << "the updater ended " << took.count() << " ms after the close";
+        EXPECT_EQ(outcome.exitStatus, 1);
+        EXPECT_FALSE(xWindow(kBoxTitle)) << "a box came";
+    }
 };
 
 // Tab moves the focus to Anuluj, where Enter presses it (not the default OK).
@@ -86,18 +105,7 @@ TEST_P(WindowsWindowClose, DuringASlowDownloadEndsWithinTwoSecondsAndLosesNothin
                window.withId(kStatusLine)->text == "Otrzymuję odpowiedz" && window.withId(kTransferBar)->visible;
     });
     ASSERT_TRUE(receiving) << "the download never showed";
-    const int updater = updaterPid();
-    ASSERT_GT(updater, 0) << "the updater's process was not found";
-    const auto closing = std::chrono::steady_clock::now();
-    close();
-    const bool ended = waitForExit(updater, 10s);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closing);
-    const ProcessOutcome outcome = finishWindow(*process, 10s);
-
-    EXPECT_TRUE(ended);
-    EXPECT_LT(took.count(), 2000) << "the updater ended " << took.count() << " ms after the close";
-    EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_FALSE(xWindow(kBoxTitle)) << "a box came";
+    ASSERT_NO_FATAL_FAILURE(closeAndExpectAQuickEnd(*process));
     EXPECT_EQ(programFiles(), before);
     EXPECT_EQ(filesBelow("upd"), std::vector<std::string>{"info.dat"}) << "a partial archive was left";
     EXPECT_EQ(filesBelow("backup"), std::vector<std::string>{});
@@ -122,18 +130,7 @@ TEST_P(WindowsWindowClose, WhileConnectingToASilentServerEndsAtOnce)
         return window.withId(kStatusLine)->text == "Nawiązuje połączenie";
     });
     ASSERT_TRUE(connecting) << "the connection attempt never showed";
-    const int updater = updaterPid();
-    ASSERT_GT(updater, 0) << "the updater's process was not found";
-    const auto closing = std::chrono::steady_clock::now();
-    close();
-    const bool ended = waitForExit(updater, 10s);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closing);
-    const ProcessOutcome outcome = finishWindow(*process, 10s);
-
-    EXPECT_TRUE(ended);
-    EXPECT_LT(took.count(), 2000) << "the updater ended " << took.count() << " ms after the close";
-    EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_FALSE(xWindow(kBoxTitle)) << "a box came";
+    ASSERT_NO_FATAL_FAILURE(closeAndExpectAQuickEnd(*process));
     EXPECT_EQ(programFiles(), before);
     EXPECT_EQ(filesBelow("upd"), std::vector<std::string>{}) << "the update run started";
 }
