@@ -11,6 +11,7 @@
 #include "curl_worker.h"
 #include "failure_explanation.h"
 #include "ftp_command.h"
+#include "listed_sizes.h"
 #include "local_target.h"
 #include "release_layout.h"
 #include "remote_url.h"
@@ -27,6 +28,11 @@ namespace {
 constexpr std::chrono::seconds kConnectGrace{5};
 // The serial of states that are delivered whatever runs by then.
 constexpr unsigned kAlways = 0;
+// A file of at most this size, as the folder's listing or a signed release
+// gives it, is fetched in one go without SIZE and MDTM: a part of it would
+// save less than the two requests that a part needs cost on every file
+// (on a distant server two round trips fetch about as much).
+constexpr std::int64_t kSmallFileBytes = 1024 * 1024;
 
 bool downloadBrokenByNetwork(const TransferOutcome& outcome)
 {
@@ -234,6 +240,35 @@ void FtpTransferControl::startPartAttempt(unsigned serial, std::optional<PartRec
     worker_->start(std::move(job));
 }
 
+void FtpTransferControl::rememberListedSizes(const std::string& listing)
+{
+    listedSizes_.clear();
+    std::string folder = remotePath_;
+    while (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    for (const auto& [name, size] : listedFileSizes(listing)) {
+        try {
+            listedSizes_[urlOf(folder.empty() ? name : folder + "/" + name, FtpCommand::Verb::Get)] = size;
+        } catch (const RunError&) {
+            // A name that makes no path of a command is never asked for.
+        }
+    }
+}
+
+bool FtpTransferControl::knownSmall(const std::string& url, std::int64_t statedSize) const
+{
+    if (scheme_ != Scheme::Ftp)
+        return false;
+    std::int64_t size = statedSize;
+    if (size < 0) {
+        const auto listed = listedSizes_.find(url);
+        if (listed == listedSizes_.end())
+            return false;
+        size = listed->second;
+    }
+    return size <= kSmallFileBytes;
+}
+
 bool FtpTransferControl::retryPart(unsigned serial, const TransferOutcome& outcome)
 {
     PartDownload& part = *partDownload_;
@@ -316,7 +351,10 @@ void FtpTransferControl::begin(const FtpCommand& command, LocalPath localPath)
                                            ? mapLocalTarget(command.localPath, programFolder_)
                                            : checkLocalTarget(command.localPath);
             const auto resumable = resumable_.find(command.remotePath);
-            if (parts_ && resumable != resumable_.end()) {
+            const std::int64_t statedSize = resumable != resumable_.end() ? resumable->second.statedSize : -1;
+            const bool small = knownSmall(address, statedSize);
+            job.askSize = !small;
+            if (parts_ && resumable != resumable_.end() && !small) {
                 const ResumableFile& file = resumable->second;
                 partDownload_ = PartDownload{address, target, file, DownloadLimits{limit, freeSpace_}};
                 startPartAttempt(serial, parts_->usable(address, file.statedSha256, file.statedSize, unixNow()));
@@ -451,6 +489,8 @@ void FtpTransferControl::onEnded(unsigned serial, const TransferOutcome& outcome
         });
     } else {
         listing_ = outcome.listing;
+        if (outcome.result == CURLE_OK && scheme_ == Scheme::Ftp)
+            rememberListedSizes(listing_);
     }
     if (outcome.result == CURLE_OK) {
         finishWell(serial);

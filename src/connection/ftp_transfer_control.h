@@ -205,6 +205,8 @@ private:
     // Starts one attempt of the GET into a part; `continues` is the part it
     // goes on from (nothing: from the start).
     void startPartAttempt(unsigned serial, std::optional<PartRecord> continues);
+    void rememberListedSizes(const std::string& listing);
+    bool knownSmall(const std::string& url, std::int64_t statedSize) const;
     // After a failed attempt: true when another one has started.
     bool retryPart(unsigned serial, const TransferOutcome& outcome);
     // The text without the password or the proxy's password.
@@ -273,6 +275,8 @@ private:
         bool restarted = false;  // once afresh, after a part of another file
     };
     std::optional<PartDownload> partDownload_;  // the running GET into a part
+    // The sizes of the files of the last FTP folder listing, by URL.
+    std::map<std::string, std::int64_t> listedSizes_;
 
     EventLoop& loop_;
     StateListeners stateChanged_;

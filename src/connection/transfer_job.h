@@ -24,6 +24,7 @@ struct TransferJob {
     Scheme scheme = Scheme::Ftp;
     bool listing = false;          // DIR: the data is the listing, kept as text
     bool headOnly = false;         // HTTPS probe: the headers alone, no data
+    bool askSize = true;           // FTP GET: SIZE before RETR (not for a file known to be small)
     std::string user;
     std::string password;
     TlsMode tls = TlsMode::Try;

@@ -211,6 +211,9 @@ void TransferRun::configureFtp(CURL* easy)
     curl_easy_setopt(easy, CURLOPT_PASSWORD, job_.password.c_str());
     curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, job_.listing ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
+    // Without SIZE before RETR: one request less, and the file's size is
+    // then unknown until it has arrived.
+    curl_easy_setopt(easy, CURLOPT_IGNORE_CONTENT_LENGTH, job_.askSize ? 0L : 1L);
 
     long useSsl = CURLUSESSL_TRY;
     if (job_.tls == TlsMode::Off)
@@ -222,6 +225,7 @@ void TransferRun::configureFtp(CURL* easy)
 
 void TransferRun::configureHttps(CURL* easy)
 {
+    curl_easy_setopt(easy, CURLOPT_IGNORE_CONTENT_LENGTH, 0L);
     // Only ever HTTPS, redirects included: the password goes as Basic
     // authentication, which only TLS keeps secret.
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");

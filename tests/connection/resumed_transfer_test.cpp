@@ -17,6 +17,8 @@ namespace updater::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::Not;
 using ::testing::SizeIs;
 
 class ResumedTransfer : public TransferFixture {
@@ -151,6 +153,69 @@ TEST_P(StoppedTransfer, KeepsItsPartForTheNextControl)
 
 INSTANTIATE_TEST_SUITE_P(Stops, StoppedTransfer, ::testing::Values(Stop::Cancel, Stop::ControlGone),
                          [](const auto& info) { return info.param == Stop::Cancel ? "Cancel" : "ControlGone"; });
+
+// The requests that went out for one file: those after the previous command's
+// transfer (LIST or RETR) up to its own RETR.
+std::vector<std::string> requestsFor(const std::vector<std::string>& commands, const std::string& name)
+{
+    std::vector<std::string> requests;
+    for (const std::string& command : commands) {
+        const std::string verb = command.substr(0, command.find(' '));
+        if (command == "RETR " + name)
+            return requests;
+        if (verb == "LIST" || verb == "RETR")
+            requests.clear();
+        else
+            requests.push_back(verb);
+    }
+    return {};
+}
+
+// Two requests per file count when files are many and small: a file that
+// the folder's listing shows small goes without SIZE and MDTM (its size is
+// then unknown until it has arrived); a large one, or one no listing showed,
+// keeps both.
+TEST_F(ResumedTransfer, AFileTheListingShowsSmallIsFetchedWithoutSizeAndTime)
+{
+    startServer();
+    const std::string small = randomBytes(1024 * 1024);
+    server_->putFile("qv_1/maly.zip", small);
+    server_->putFile("qv_1/duzy.zip", randomBytes(kSize));
+    control_.keepPartsIn(partFolder_, {ResumableFile{"qv_1/maly.zip", -1, ""}, ResumableFile{"qv_1/duzy.zip", -1, ""},
+                                       ResumableFile{"qv_1/pozny.zip", -1, ""}});
+    EXPECT_EQ(run("DIR qv_1/").back(), 12);
+    // Put there after the listing: nothing tells its size.
+    server_->putFile("qv_1/pozny.zip", small);
+
+    std::vector<std::int64_t> totals;
+    const auto subscription = control_.onProgress([&](std::int64_t, std::int64_t total) { totals.push_back(total); });
+    EXPECT_EQ(run(getCommand("qv_1/maly.zip", local_ + "/maly.zip")).back(), 12) << control_.responseInfo();
+    EXPECT_EQ(readFile(local_ + "/maly.zip"), small);
+    ASSERT_FALSE(totals.empty());
+    EXPECT_EQ(totals.back(), -1) << "the size is unknown, not made up";
+    EXPECT_EQ(run(getCommand("qv_1/duzy.zip", target_)).back(), 12) << control_.responseInfo();
+    EXPECT_EQ(run(getCommand("qv_1/pozny.zip", local_ + "/pozny.zip")).back(), 12) << control_.responseInfo();
+
+    const std::vector<std::string> commands = server_->commandsReceived();
+    EXPECT_THAT(requestsFor(commands, "maly.zip"), ::testing::AllOf(Not(Contains("SIZE")), Not(Contains("MDTM"))));
+    EXPECT_THAT(requestsFor(commands, "duzy.zip"), ::testing::AllOf(Contains("SIZE"), Contains("MDTM")));
+    EXPECT_THAT(requestsFor(commands, "pozny.zip"), ::testing::AllOf(Contains("SIZE"), Contains("MDTM")));
+}
+
+TEST_F(ResumedTransfer, ASmallFileCutOffKeepsNoPart)
+{
+    serveCut(2048, 100);
+    server_->putFile("qv_1/maly.zip", randomBytes(4096));
+    control_.keepPartsIn(partFolder_, {ResumableFile{"qv_1/maly.zip", -1, ""}});
+    run("DIR qv_1/");
+
+    EXPECT_EQ(run(getCommand("qv_1/maly.zip", local_ + "/maly.zip")).back(), 11);
+    // Each command is written down before the server answers it.
+    EXPECT_THAT(server_->commandsReceived(), ::testing::Contains("RETR maly.zip").Times(1))
+        << "nothing to continue: no second fetch";
+    EXPECT_THAT(partFiles(), ::testing::IsEmpty());
+    EXPECT_FALSE(fs::exists(test::fsPath(local_ + "/maly.zip")));
+}
 
 }  // namespace
 }  // namespace updater::testing

@@ -6,8 +6,8 @@ Run it with Debian's /usr/bin/python3, which has pyftpdlib and OpenSSL:
   ftp_server.py --home DIR [--user NAME] [--password TEXT]
                 [--host ADDR] [--port N]
                 [--tls CERT KEY] [--throttle BYTES_PER_SEC]
-                [--login-log FILE] [--transfer-log FILE] [--no-size]
-                [--ignore-quit] [--withhold-retr-end]
+                [--login-log FILE] [--transfer-log FILE] [--command-log FILE]
+                [--no-size]                [--ignore-quit] [--withhold-retr-end]
                 [--cut-at N [--cut-reply CODE] [--cut-times K]] [PARENT OPTIONS]
   ftp_server.py --silent [--host ADDR] [--port N] [PARENT OPTIONS]
   ftp_server.py --https --home DIR --tls CERT KEY [--user NAME --password TEXT]
@@ -34,6 +34,8 @@ Run it with Debian's /usr/bin/python3, which has pyftpdlib and OpenSSL:
   --transfer-log FILE append one line per file sent (whole or not):
                       "<path> <restart offset> <bytes sent> complete|cut",
                       the path as the client named it
+  --command-log FILE  append one line per command received: "<name> <argument>"
+                      (no argument for PASS)
   --no-size           do without the SIZE command, so clients learn no file
                       size before the data
   --ignore-quit       never answer QUIT, and keep the connection open
@@ -273,6 +275,19 @@ def log_transfers(handler_class, path):
     handler_class.log_transfer = log_transfer
 
 
+def log_commands(handler_class, path):
+    """Writes down every command the client sends: its name and, but for
+    PASS, its argument."""
+    plain_pre_process = handler_class.pre_process_command
+
+    def pre_process_command(self, line, cmd, arg):
+        with open(path, "a") as log:
+            log.write("%s %s\n" % (cmd, "" if cmd == "PASS" else arg))
+        return plain_pre_process(self, line, cmd, arg)
+
+    handler_class.pre_process_command = pre_process_command
+
+
 def serve_ftp(args):
     from pyftpdlib import handlers
     from pyftpdlib.authorizers import DummyAuthorizer
@@ -338,6 +353,8 @@ def serve_ftp(args):
 
     if args.transfer_log:
         log_transfers(Handler, args.transfer_log)
+    if args.command_log:
+        log_commands(Handler, args.command_log)
 
     login_log = args.login_log
 
@@ -370,6 +387,7 @@ def main():
     parser.add_argument("--throttle", type=int, default=0)
     parser.add_argument("--login-log")
     parser.add_argument("--transfer-log")
+    parser.add_argument("--command-log")
     parser.add_argument("--no-size", action="store_true")
     parser.add_argument("--ignore-quit", action="store_true")
     parser.add_argument("--withhold-retr-end", action="store_true")

@@ -20,6 +20,7 @@ FtpServerFixture::FtpServerFixture(FtpServerOptions options) : options_(std::mov
     home_ = root_ + "/home";
     loginLog_ = root_ + "/logins.log";
     transferLog_ = root_ + "/transfers.log";
+    commandLog_ = root_ + "/commands.log";
     std::filesystem::create_directory(test::fsPath(home_));
 
     std::vector<std::string> arguments{"--host", host_, "--port", "0"};
@@ -28,7 +29,8 @@ FtpServerFixture::FtpServerFixture(FtpServerOptions options) : options_(std::mov
     } else {
         arguments.insert(arguments.end(), {"--home", serverSidePath(home_), "--user", options_.user, "--password",
                                            options_.password, "--login-log", serverSidePath(loginLog_),
-                                           "--transfer-log", serverSidePath(transferLog_)});
+                                           "--transfer-log", serverSidePath(transferLog_), "--command-log",
+                                           serverSidePath(commandLog_)});
         if (options_.tls) {
             certificate_ = root_ + "/server.crt";
             const std::string key = root_ + "/server.key";
@@ -101,6 +103,15 @@ std::vector<FtpFileSent> FtpServerFixture::filesSent() const
         files.push_back(file);
     }
     return files;
+}
+
+std::vector<std::string> FtpServerFixture::commandsReceived() const
+{
+    std::vector<std::string> commands;
+    std::ifstream in(test::fsPath(commandLog_));
+    for (std::string line; std::getline(in, line);)
+        commands.push_back(line);
+    return commands;
 }
 
 long long FtpServerFixture::bytesSent(const std::string& suffix) const

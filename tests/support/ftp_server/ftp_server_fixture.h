@@ -74,6 +74,9 @@ public:
     std::vector<FtpFileSent> filesSent() const;
     // The bytes sent so far of files whose path ends with `suffix`.
     long long bytesSent(const std::string& suffix) const;
+    // Every command received so far, in order: "RETR qv_1/a.zip", "EPSV "
+    // (a PASS without its argument).
+    std::vector<std::string> commandsReceived() const;
 
     // Where the server script lies.
     static std::string scriptPath();
@@ -86,6 +89,7 @@ private:
     std::string home_;
     std::string loginLog_;
     std::string transferLog_;
+    std::string commandLog_;
     std::string certificate_;
     int port_ = 0;
     int pid_ = -1;
