@@ -255,18 +255,18 @@ void FtpTransferControl::rememberListedSizes(const std::string& listing)
     }
 }
 
-bool FtpTransferControl::knownSmall(const std::string& url, std::int64_t statedSize) const
+std::int64_t FtpTransferControl::knownSmallSize(const std::string& url, std::int64_t statedSize) const
 {
     if (scheme_ != Scheme::Ftp)
-        return false;
+        return -1;
     std::int64_t size = statedSize;
     if (size < 0) {
         const auto listed = listedSizes_.find(url);
         if (listed == listedSizes_.end())
-            return false;
+            return -1;
         size = listed->second;
     }
-    return size <= kSmallFileBytes;
+    return size <= kSmallFileBytes ? size : -1;
 }
 
 bool FtpTransferControl::retryPart(unsigned serial, const TransferOutcome& outcome)
@@ -352,9 +352,9 @@ void FtpTransferControl::begin(const FtpCommand& command, LocalPath localPath)
                                            : checkLocalTarget(command.localPath);
             const auto resumable = resumable_.find(command.remotePath);
             const std::int64_t statedSize = resumable != resumable_.end() ? resumable->second.statedSize : -1;
-            const bool small = knownSmall(address, statedSize);
-            job.askSize = !small;
-            if (parts_ && resumable != resumable_.end() && !small) {
+            job.knownSize = knownSmallSize(address, statedSize);
+            job.askSize = job.knownSize < 0;
+            if (parts_ && resumable != resumable_.end() && job.askSize) {
                 const ResumableFile& file = resumable->second;
                 partDownload_ = PartDownload{address, target, file, DownloadLimits{limit, freeSpace_}};
                 startPartAttempt(serial, parts_->usable(address, file.statedSha256, file.statedSize, unixNow()));

@@ -27,6 +27,10 @@ TransferRun::TransferRun(TransferJob job, TransferReports& reports, char* errorB
     if (job_.continues) {
         received_ = job_.continues->length;
         total_ = job_.continues->size;
+    } else if (!job_.askSize) {
+        // Without SIZE the size known beforehand stands for the server's
+        // answer: the progress and the checks of an announced size use it.
+        total_ = job_.knownSize;
     }
 }
 
@@ -211,8 +215,8 @@ void TransferRun::configureFtp(CURL* easy)
     curl_easy_setopt(easy, CURLOPT_PASSWORD, job_.password.c_str());
     curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, job_.listing ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
-    // Without SIZE before RETR: one request less, and the file's size is
-    // then unknown until it has arrived.
+    // Without SIZE before RETR for a file whose size is known already: one
+    // request less.
     curl_easy_setopt(easy, CURLOPT_IGNORE_CONTENT_LENGTH, job_.askSize ? 0L : 1L);
 
     long useSsl = CURLUSESSL_TRY;

@@ -172,9 +172,8 @@ std::vector<std::string> requestsFor(const std::vector<std::string>& commands, c
 }
 
 // Two requests per file count when files are many and small: a file that
-// the folder's listing shows small goes without SIZE and MDTM (its size is
-// then unknown until it has arrived); a large one, or one no listing showed,
-// keeps both.
+// the folder's listing shows small goes without SIZE and MDTM (the listing
+// gives its size); a large one, or one no listing showed, keeps both.
 TEST_F(ResumedTransfer, AFileTheListingShowsSmallIsFetchedWithoutSizeAndTime)
 {
     startServer();
@@ -192,7 +191,7 @@ TEST_F(ResumedTransfer, AFileTheListingShowsSmallIsFetchedWithoutSizeAndTime)
     EXPECT_EQ(run(getCommand("qv_1/maly.zip", local_ + "/maly.zip")).back(), 12) << control_.responseInfo();
     EXPECT_EQ(readFile(local_ + "/maly.zip"), small);
     ASSERT_FALSE(totals.empty());
-    EXPECT_EQ(totals.back(), -1) << "the size is unknown, not made up";
+    EXPECT_EQ(totals.back(), static_cast<std::int64_t>(small.size())) << "the listing's size stands for SIZE";
     EXPECT_EQ(run(getCommand("qv_1/duzy.zip", target_)).back(), 12) << control_.responseInfo();
     EXPECT_EQ(run(getCommand("qv_1/pozny.zip", local_ + "/pozny.zip")).back(), 12) << control_.responseInfo();
 
