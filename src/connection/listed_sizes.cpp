@@ -90,7 +90,8 @@ std::optional<Listed> regularFileOf(std::string_view line)
         const std::string_view sizeText = words[month - 1].text;
         std::int64_t size = 0;
         const auto [end, error] = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
-        if (error != std::errc() || end != sizeText.data() + sizeText.size() || size < 0)
+        // 0 is what servers that do not know a size list; no archive is empty.
+        if (error != std::errc() || end != sizeText.data() + sizeText.size() || size <= 0)
             return std::nullopt;
         // The name is the rest of the line after one run of blanks: it may
         // hold blanks of its own.

@@ -44,6 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "-rw-r--r-- 1 a b 12 Jux 01 12:00 miesiac.zip\n"
                     "-rw-r--r-- 1 a b 12 Jun 01 12:00\n"
                     "-rw-r--r-- 1 a b 99999999999999999999 Jun 01 12:00 ogromny.zip\n"
+                    "-rw-r--r-- 1 a b 0 Jun 01 12:00 zero.zip\n"
                     "\n",
                     {}},
         ListingCase{"a name listed twice counts with its larger size",
