@@ -266,7 +266,7 @@ std::int64_t FtpTransferControl::knownSmallSize(const std::string& url, std::int
             return -1;
         size = listed->second;
     }
-    return size <= kSmallFileBytes ? size : -1;
+    return size > 0 && size <= kSmallFileBytes ? size : -1;
 }
 
 bool FtpTransferControl::retryPart(unsigned serial, const TransferOutcome& outcome)
