@@ -286,6 +286,13 @@ void TransferRun::finish(CURL* easy, CURLcode result)
         partStale_ = true;
         outcome.result = CURLE_WRITE_ERROR;
     }
+    // Without SIZE curl cannot tell a data connection closed early from the
+    // file's end; the size known beforehand can.
+    if (result == CURLE_OK && job_.download && !job_.askSize && received_ < job_.knownSize) {
+        outcome.result = CURLE_PARTIAL_FILE;
+        outcome.curlText =
+            "transfer closed with " + std::to_string(job_.knownSize - received_) + " bytes remaining to read";
+    }
     outcome.partStale = partStale_;
     reports_.ended(job_.serial, std::move(outcome));
 }

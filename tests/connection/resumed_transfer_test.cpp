@@ -201,9 +201,17 @@ TEST_F(ResumedTransfer, AFileTheListingShowsSmallIsFetchedWithoutSizeAndTime)
     EXPECT_THAT(requestsFor(commands, "pozny.zip"), ::testing::AllOf(Contains("SIZE"), Contains("MDTM")));
 }
 
-TEST_F(ResumedTransfer, ASmallFileCutOffKeepsNoPart)
+// Cut off with a 426, or with a 226 as if the file were whole: without SIZE
+// only the listed size tells the second from the file's end.
+class SmallFileCutOff : public ResumedTransfer, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SmallFileCutOff, FailsAndKeepsNoPart)
 {
-    serveCut(2048, 100);
+    FtpServerOptions options;
+    options.cutAt = 2048;
+    options.cutReply = GetParam();
+    options.cutTimes = 100;
+    startServer(options);
     server_->putFile("qv_1/maly.zip", randomBytes(4096));
     control_.keepPartsIn(partFolder_, {ResumableFile{"qv_1/maly.zip", -1, ""}});
     run("DIR qv_1/");
@@ -215,6 +223,8 @@ TEST_F(ResumedTransfer, ASmallFileCutOffKeepsNoPart)
     EXPECT_THAT(partFiles(), ::testing::IsEmpty());
     EXPECT_FALSE(fs::exists(test::fsPath(local_ + "/maly.zip")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Replies, SmallFileCutOff, ::testing::Values(426, 226));
 
 }  // namespace
 }  // namespace updater::testing
