@@ -28,10 +28,10 @@ namespace {
 constexpr std::chrono::seconds kConnectGrace{5};
 // The serial of states that are delivered whatever runs by then.
 constexpr unsigned kAlways = 0;
-// A file of at most this size, as the folder's listing or a signed release
-// gives it, is fetched in one go without SIZE and MDTM: a part of it would
-// save less than the two requests that a part needs cost on every file
-// (on a distant server two round trips fetch about as much).
+// A file of at most this size, as the listing of its folder gives it, is
+// fetched in one go without SIZE and MDTM: a part of it would save less than
+// the two requests that a part needs cost on every file (on a distant server
+// two round trips fetch about as much).
 constexpr std::int64_t kSmallFileBytes = 1024 * 1024;
 
 bool downloadBrokenByNetwork(const TransferOutcome& outcome)
@@ -255,18 +255,12 @@ void FtpTransferControl::rememberListedSizes(const std::string& listing)
     }
 }
 
-std::int64_t FtpTransferControl::knownSmallSize(const std::string& url, std::int64_t statedSize) const
+std::int64_t FtpTransferControl::listedSmallSize(const std::string& url) const
 {
     if (scheme_ != Scheme::Ftp)
         return -1;
-    std::int64_t size = statedSize;
-    if (size < 0) {
-        const auto listed = listedSizes_.find(url);
-        if (listed == listedSizes_.end())
-            return -1;
-        size = listed->second;
-    }
-    return size > 0 && size <= kSmallFileBytes ? size : -1;
+    const auto listed = listedSizes_.find(url);
+    return listed != listedSizes_.end() && listed->second <= kSmallFileBytes ? listed->second : -1;
 }
 
 bool FtpTransferControl::retryPart(unsigned serial, const TransferOutcome& outcome)
@@ -351,8 +345,7 @@ void FtpTransferControl::begin(const FtpCommand& command, LocalPath localPath)
                                            ? mapLocalTarget(command.localPath, programFolder_)
                                            : checkLocalTarget(command.localPath);
             const auto resumable = resumable_.find(command.remotePath);
-            const std::int64_t statedSize = resumable != resumable_.end() ? resumable->second.statedSize : -1;
-            job.knownSize = knownSmallSize(address, statedSize);
+            job.knownSize = listedSmallSize(address);
             job.askSize = job.knownSize < 0;
             if (parts_ && resumable != resumable_.end() && job.askSize) {
                 const ResumableFile& file = resumable->second;

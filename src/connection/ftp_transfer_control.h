@@ -206,9 +206,9 @@ private:
     // goes on from (nothing: from the start).
     void startPartAttempt(unsigned serial, std::optional<PartRecord> continues);
     void rememberListedSizes(const std::string& listing);
-    // The size of a file known to be small, from its signed release or the
-    // last listing of its folder; -1 for any other file.
-    std::int64_t knownSmallSize(const std::string& url, std::int64_t statedSize) const;
+    // The size of a file that the last listing of its folder shows small; -1
+    // for any other file.
+    std::int64_t listedSmallSize(const std::string& url) const;
     // After a failed attempt: true when another one has started.
     bool retryPart(unsigned serial, const TransferOutcome& outcome);
     // The text without the password or the proxy's password.

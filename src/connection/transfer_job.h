@@ -25,7 +25,7 @@ struct TransferJob {
     bool listing = false;          // DIR: the data is the listing, kept as text
     bool headOnly = false;         // HTTPS probe: the headers alone, no data
     bool askSize = true;           // FTP GET: SIZE before RETR (not for a file known to be small)
-    std::int64_t knownSize = -1;   // FTP GET without SIZE: the size the listing or the release gave
+    std::int64_t knownSize = -1;   // FTP GET without SIZE: the size the folder's listing gave
     std::string user;
     std::string password;
     TlsMode tls = TlsMode::Try;
