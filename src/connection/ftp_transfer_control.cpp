@@ -347,6 +347,10 @@ void FtpTransferControl::begin(const FtpCommand& command, LocalPath localPath)
             const auto resumable = resumable_.find(command.remotePath);
             job.knownSize = listedSmallSize(address);
             job.askSize = job.knownSize < 0;
+            // A part an earlier run kept of a file now fetched in one go
+            // would only wait for its week to pass.
+            if (parts_ && resumable != resumable_.end() && !job.askSize)
+                parts_->remove(address);
             if (parts_ && resumable != resumable_.end() && job.askSize) {
                 const ResumableFile& file = resumable->second;
                 partDownload_ = PartDownload{address, target, file, DownloadLimits{limit, freeSpace_}};

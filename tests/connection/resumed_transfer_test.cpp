@@ -226,5 +226,26 @@ TEST_P(SmallFileCutOff, FailsAndKeepsNoPart)
 
 INSTANTIATE_TEST_SUITE_P(Replies, SmallFileCutOff, ::testing::Values(426, 226));
 
+// A part kept while the file was large is of no use once the file is
+// fetched in one go: it goes, with its record, and so does the folder.
+TEST_F(ResumedTransfer, APartOfAFileNowSmallGoes)
+{
+    serveCut(kSize / 8, 1 + FtpTransferControl::kPartRetries);
+    keepParts(control_);
+    EXPECT_EQ(run(getCommand("qv_1/duzy.zip", target_)).back(), 11);
+    ASSERT_THAT(partFiles(), SizeIs(2)) << "the part and its record";
+
+    const std::string small = randomBytes(4096);
+    server_->putFile("qv_1/duzy.zip", small);
+    const std::unique_ptr<FtpTransferControl> next = nextControl();
+    next->list("qv_1/");
+    ASSERT_TRUE(waitUntil([&] { return !next->stillExecuting(); }));
+    next->download("qv_1/duzy.zip", target_);
+    ASSERT_TRUE(waitUntil([&] { return !next->stillExecuting(); }));
+    EXPECT_EQ(readFile(target_), small);
+    next->cancel();  // as the downloads end
+    EXPECT_FALSE(fs::exists(test::fsPath(partFolder_))) << "the part folder stayed";
+}
+
 }  // namespace
 }  // namespace updater::testing
