@@ -346,17 +346,18 @@ void FtpTransferControl::begin(const FtpCommand& command, LocalPath localPath)
                                            : checkLocalTarget(command.localPath);
             const auto resumable = resumable_.find(command.remotePath);
             job.knownSize = listedSmallSize(address);
-            job.askSize = job.knownSize < 0;
-            // A part an earlier run kept of a file now fetched in one go
-            // would only wait for its week to pass.
-            if (parts_ && resumable != resumable_.end() && !job.askSize)
+            if (parts_ && resumable != resumable_.end()) {
+                if (job.knownSize < 0) {
+                    const ResumableFile& file = resumable->second;
+                    partDownload_ = PartDownload{address, target, file, DownloadLimits{limit, freeSpace_}};
+                    startPartAttempt(serial,
+                                     parts_->usable(address, file.statedSha256, file.statedSize, unixNow()));
+                    waitForLogin(serial);
+                    return;
+                }
+                // Fetched in one go: a part an earlier run kept of it would
+                // only wait for its week to pass.
                 parts_->remove(address);
-            if (parts_ && resumable != resumable_.end() && job.askSize) {
-                const ResumableFile& file = resumable->second;
-                partDownload_ = PartDownload{address, target, file, DownloadLimits{limit, freeSpace_}};
-                startPartAttempt(serial, parts_->usable(address, file.statedSha256, file.statedSize, unixNow()));
-                waitForLogin(serial);
-                return;
             }
             download_ = std::make_shared<SharedDownload>(target);
         } catch (const RunError& error) {

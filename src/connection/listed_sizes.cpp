@@ -1,9 +1,12 @@
 #include "listed_sizes.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
 #include <vector>
+
+#include "text_case.h"
 
 namespace updater {
 
@@ -26,18 +29,12 @@ bool allDigits(std::string_view text, std::size_t least, std::size_t most)
 
 bool isMonth(std::string_view word)
 {
-    static constexpr std::array<std::string_view, 12> kMonths{"jan", "feb", "mar", "apr", "may", "jun",
-                                                              "jul", "aug", "sep", "oct", "nov", "dec"};
+    static constexpr std::array<std::string_view, 12> kMonths{"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                              "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
     if (word.size() != 3)
         return false;
-    std::string lower(word);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    for (const std::string_view month : kMonths)
-        if (lower == month)
-            return true;
-    return false;
+    const std::string upper = toUpper(word);
+    return std::find(kMonths.begin(), kMonths.end(), upper) != kMonths.end();
 }
 
 // "12:00" or a year.

@@ -24,8 +24,9 @@ struct TransferJob {
     Scheme scheme = Scheme::Ftp;
     bool listing = false;          // DIR: the data is the listing, kept as text
     bool headOnly = false;         // HTTPS probe: the headers alone, no data
-    bool askSize = true;           // FTP GET: SIZE before RETR (not for a file known to be small)
-    std::int64_t knownSize = -1;   // FTP GET without SIZE: the size the folder's listing gave
+    // FTP GET of a file the folder's listing shows small: its size, which
+    // stands for SIZE (not asked); -1 for any other command.
+    std::int64_t knownSize = -1;
     std::string user;
     std::string password;
     TlsMode tls = TlsMode::Try;

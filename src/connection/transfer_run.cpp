@@ -27,9 +27,9 @@ TransferRun::TransferRun(TransferJob job, TransferReports& reports, char* errorB
     if (job_.continues) {
         received_ = job_.continues->length;
         total_ = job_.continues->size;
-    } else if (!job_.askSize) {
-        // Without SIZE the size known beforehand stands for the server's
-        // answer: the progress and the checks of an announced size use it.
+    } else if (job_.knownSize >= 0) {
+        // The size known beforehand stands for the server's answer to SIZE:
+        // the progress and the checks of an announced size use it.
         total_ = job_.knownSize;
     }
 }
@@ -217,7 +217,7 @@ void TransferRun::configureFtp(CURL* easy)
     curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
     // Without SIZE before RETR for a file whose size is known already: one
     // request less.
-    curl_easy_setopt(easy, CURLOPT_IGNORE_CONTENT_LENGTH, job_.askSize ? 0L : 1L);
+    curl_easy_setopt(easy, CURLOPT_IGNORE_CONTENT_LENGTH, job_.knownSize >= 0 ? 1L : 0L);
 
     long useSsl = CURLUSESSL_TRY;
     if (job_.tls == TlsMode::Off)
@@ -288,7 +288,7 @@ void TransferRun::finish(CURL* easy, CURLcode result)
     }
     // Without SIZE curl cannot tell a data connection closed early from the
     // file's end; the size known beforehand can.
-    if (result == CURLE_OK && job_.download && !job_.askSize && received_ < job_.knownSize) {
+    if (result == CURLE_OK && job_.download && received_ < job_.knownSize) {
         outcome.result = CURLE_PARTIAL_FILE;
         outcome.curlText =
             "transfer closed with " + std::to_string(job_.knownSize - received_) + " bytes remaining to read";
