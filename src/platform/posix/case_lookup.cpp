@@ -1,6 +1,5 @@
 #include "case_lookup.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "folder_listings.h"
 #include "name_rules.h"
 #include "text_case.h"
 
@@ -26,52 +26,6 @@ std::vector<std::string> components(const std::string& path)
     return parts;
 }
 
-// Whether `name` upper-cased is `wantedUpper`. Most names are ASCII, whose
-// upper case is ASCII's: they are compared in place, without a copy, since a
-// lookup compares every entry of a folder.
-bool upperCaseEquals(std::string_view name, std::string_view wantedUpper)
-{
-    bool ascii = true;
-    for (const char c : name) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (!ascii)
-        return toUpper(name) == wantedUpper;
-    if (name.size() != wantedUpper.size())
-        return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        if (upper != wantedUpper[i])
-            return false;
-    }
-    return true;
-}
-
-// The first entry in byte order whose upper-cased name equals `wantedUpper`.
-// Takes ownership of `folder` and closes it.
-std::optional<std::string> scanFolder(DIR* folder, const std::string& wantedUpper)
-{
-    if (folder == nullptr)
-        return std::nullopt;
-    std::optional<std::string> best;
-    while (dirent* entry = readdir(folder)) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        if (!upperCaseEquals(name, wantedUpper))
-            continue;
-        // std::string compares as unsigned bytes, which is byte order.
-        if (!best || name < *best)
-            best = std::string(name);
-    }
-    closedir(folder);
-    return best;
-}
-
 }  // namespace
 
 std::optional<std::string> findEntryIgnoringCase(int folderFd, const std::string& name)
@@ -81,15 +35,7 @@ std::optional<std::string> findEntryIgnoringCase(int folderFd, const std::string
         return name;
     if (errno != ENOENT)
         return std::nullopt;
-    const int listing = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0)
-        return std::nullopt;
-    DIR* folder = fdopendir(listing);
-    if (folder == nullptr) {
-        close(listing);
-        return std::nullopt;
-    }
-    return scanFolder(folder, toUpper(name));
+    return entryMatchingUpper(folderFd, toUpper(name));
 }
 
 bool isAbsolutePath(const std::string& path)
@@ -121,10 +67,12 @@ std::string resolveIgnoringCase(const std::string& path)
     // prefix, found from the end (usually the whole path or its folder).
     // A lookup then costs a call or two, not one per component.
     std::size_t known = parts.size();
+    int firstMissingError = 0;  // why the component after the prefix is missing
     while (known > 0) {
         struct stat info {};
         if (lstat(prefix(known).c_str(), &info) == 0)
             break;
+        firstMissingError = errno;
         --known;
     }
 
@@ -137,14 +85,19 @@ std::string resolveIgnoringCase(const std::string& path)
             result = exact;
             continue;
         }
-        struct stat info {};
-        if (lstat(exact.c_str(), &info) == 0) {
-            result = exact;
-            continue;
+        // The first component after the prefix is known to be missing.
+        int error = firstMissingError;
+        if (i > known) {
+            struct stat info {};
+            if (lstat(exact.c_str(), &info) == 0) {
+                result = exact;
+                continue;
+            }
+            error = errno;
         }
         std::optional<std::string> found;
-        if (errno == ENOENT)
-            found = scanFolder(opendir(result.empty() ? "." : result.c_str()), toUpper(part));
+        if (error == ENOENT)
+            found = entryMatchingUpper(result, toUpper(part));
         if (found) {
             result = join(result, *found);
         } else {

@@ -58,6 +58,9 @@ public:
     // errno holds the reason of a failure.
     int close() { return fd_ < 0 ? 0 : ::close(std::exchange(fd_, -1)); }
 
+    // Gives the descriptor up to the caller, who closes it.
+    int release() { return std::exchange(fd_, -1); }
+
 private:
     void reset()
     {
