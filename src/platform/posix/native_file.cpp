@@ -115,7 +115,11 @@ NativeFile NativeFile::openForContinuing(const std::string& path, std::uint64_t 
         fail(EINVAL, path);
     if (static_cast<std::uint64_t>(facts.st_size) < keep)
         fail(ESPIPE, path);
-    if (::ftruncate(descriptor(file.native_), static_cast<off_t>(keep)) != 0 ||
+    // Cut only when there is something to cut: ext4 takes a truncation to
+    // zero for a file being rewritten and writes its new data out at
+    // closing, which a part that is deleted soon after never needs.
+    const bool longer = static_cast<std::uint64_t>(facts.st_size) > keep;
+    if ((longer && ::ftruncate(descriptor(file.native_), static_cast<off_t>(keep)) != 0) ||
         ::lseek(descriptor(file.native_), static_cast<off_t>(keep), SEEK_SET) < 0)
         fail(errno, path);
     return file;
@@ -202,14 +206,6 @@ void NativeFile::flush()
 {
     if (::fsync(descriptor(native_)) != 0)
         fail(errno, path_);
-}
-
-void NativeFile::startWriteBack() noexcept
-{
-#ifdef SYNC_FILE_RANGE_WRITE
-    if (native_ >= 0)
-        ::sync_file_range(descriptor(native_), 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
 }
 
 void NativeFile::close()
