@@ -74,9 +74,9 @@ void KeptPart::commit()
     try {
         if (!begun_)
             begin(std::nullopt, 0);  // an empty file: no data ever came
-        // The archive is whole: its write-back starts now, beside the next
-        // download, rather than in the flush that ends the update.
-        file_.startWriteBack();
+        // No write-back is started for the whole archive: it is deleted
+        // before the flush that ends the update, so data not yet written
+        // never goes to disk.
         file_.close();
     } catch (const FileSystemError& error) {
         store_.remove(remote_);

@@ -114,11 +114,6 @@ public:
     // Puts the file's data on disk (fsync, FlushFileBuffers).
     void flush();
 
-    // Starts putting the data written so far on disk without waiting for it
-    // (sync_file_range on Linux; nothing where the system has no such call),
-    // so that a later flush finds less left. A hint only: never fails.
-    void startWriteBack() noexcept;
-
     // Closes the file, reporting what only shows at closing; harmless when
     // it is closed already.
     void close();

@@ -274,12 +274,6 @@ void NativeFile::flush()
         fail(GetLastError(), path_);
 }
 
-void NativeFile::startWriteBack() noexcept
-{
-    // Windows has no call that starts the write-back alone: FlushFileBuffers
-    // waits for it.
-}
-
 void NativeFile::close()
 {
     if (!isOpen())
