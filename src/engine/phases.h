@@ -37,8 +37,8 @@ void backUpCurrentFiles(RunState& run);
 void installNewFiles(RunState& run);
 // Undoes an installation that failed; throws RunError when a move fails.
 void rollBack(RunState& run);
-// The installation put on disk and its journal removed, scratch and staging
-// emptied, completion reported, release notes shown, window closed.
+// Scratch and staging emptied, the installation put on disk and its journal
+// removed, completion reported, release notes shown, window closed.
 void cleanUpAndComplete(RunState& run);
 
 }  // namespace updater

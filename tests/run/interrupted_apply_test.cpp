@@ -223,6 +223,7 @@ TEST_F(InterruptedApply, TheJournalIsOnDiskBeforeTheFirstDeleteAndGoesOnlyAfterT
     EXPECT_LT(first(journal), first("delete " + program_ + "/")) << "a file deleted before the journal was written";
     EXPECT_LT(last("move "), last("flush ")) << "the installation was not flushed";
     EXPECT_LT(last("flush "), last("remove " + program_ + "/updater.journal"));
+    EXPECT_EQ(changes.back(), "remove " + program_ + "/updater.journal") << "a change after the journal went";
     EXPECT_EQ(window_.boxes.back().text, "Aktualizacja zakończona");
 }
 
