@@ -5,11 +5,13 @@
 namespace updater {
 namespace {
 
-// A presence test that fails counts as finding the file.
+// A presence test that fails counts as finding the file. The path is the
+// file's own spelling: another spelling of its name, in a folder that tells
+// case apart, is another file, not this one still there.
 bool presentOrUnknown(RunState& run, const std::string& path)
 {
     bool present = true;
-    run.regimes.ignoreErrors([&] { present = run.io.files.exists(path); });
+    run.regimes.ignoreErrors([&] { present = run.io.files.existsAsSpelt(path); });
     return present;
 }
 

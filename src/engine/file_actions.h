@@ -25,6 +25,11 @@ public:
     // Moves a file; fails when the source is missing or the destination exists
     // (atomically: never overwrites). A missing destination folder is made.
     virtual void moveNoReplace(const std::string& source, const std::string& destination) = 0;
+    // The same with the destination spelt exactly as given, a path resolve()
+    // gave for a file the run put there or took away: where the file system
+    // tells case apart, an entry whose name differs only in case is another
+    // file, which neither blocks the move nor is replaced.
+    virtual void moveNoReplaceAsSpelt(const std::string& source, const std::string& destination) = 0;
 
     // Deletes the one regular file at `path`, its name taken exactly as given
     // apart from case. Fails when it is missing, no regular file, or cannot be

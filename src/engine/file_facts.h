@@ -26,6 +26,11 @@ public:
     // RunError when it cannot be told for another reason than the file or
     // its folder not existing.
     virtual bool exists(const std::string& path) const = 0;
+    // Whether a regular file exists at `path` spelt exactly as given: for a
+    // path resolve() gave, whose file the run may have removed since. Where
+    // the file system tells case apart, an entry whose name differs only in
+    // case is another file and does not count; elsewhere as exists().
+    virtual bool existsAsSpelt(const std::string& path) const = 0;
 
     // Whether the folder holds any regular file ("*.*": hidden ones and names
     // without a period included; sub-folders never count). A missing folder

@@ -9,7 +9,9 @@ void installNewFiles(RunState& run)
     run.io.window.setProgressLine("Aktualizacja");
     writeApplyJournal(run, ApplyPhase::Installation);
     for (const UpdateEntry& entry : run.entries) {
-        run.io.actions.moveNoReplace(entry.stagedPath, entry.currentPath);
+        // The file's own spelling, even where another spelling of its name
+        // is left in a folder that tells case apart.
+        run.io.actions.moveNoReplaceAsSpelt(entry.stagedPath, entry.currentPath);
         run.io.log.note("Zainstalowano: " + entry.currentPath);
     }
     run.io.window.setProgressLine("Kasowanie zbędnych plików...");

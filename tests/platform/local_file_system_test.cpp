@@ -432,6 +432,32 @@ TEST_F(LocalFileSystemTest, MoveNoReplaceNeverOverwrites)
     EXPECT_EQ(folder_.read("upd/KLIENT.EXE"), "new version");
 }
 
+// A path as the run found it on disk is the file's own spelling: once that
+// file is gone, a name differing only in case is another file, not it.
+TEST_F(LocalFileSystemTest, AsSpeltAnotherSpellingIsAnotherFile)
+{
+    folder_.makeFolder("upd");
+    folder_.write("upd/A.DLL", "new");
+    folder_.write("a.dll", "other");
+
+    EXPECT_TRUE(files_.exists(path("A.DLL")));
+    EXPECT_FALSE(files_.existsAsSpelt(path("A.DLL")));
+    EXPECT_TRUE(files_.existsAsSpelt(path("a.dll")));
+    expectRunError([&] { files_.moveNoReplace(path("upd/A.DLL"), path("A.DLL")); }, ErrorNumber::FileExists,
+                   path("a.dll"));
+
+    files_.moveNoReplaceAsSpelt(path("upd/A.DLL"), path("A.DLL"));
+    EXPECT_EQ(folder_.read("A.DLL"), "new");
+    EXPECT_EQ(folder_.read("a.dll"), "other");
+
+    // The name as spelt is never replaced.
+    folder_.write("upd/A.DLL", "newer");
+    expectRunError([&] { files_.moveNoReplaceAsSpelt(path("upd/A.DLL"), path("A.DLL")); }, ErrorNumber::FileExists,
+                   path("A.DLL"));
+    EXPECT_EQ(folder_.read("A.DLL"), "new");
+    EXPECT_EQ(folder_.read("upd/A.DLL"), "newer");
+}
+
 TEST_F(LocalFileSystemTest, FileFactsLookNamesUpWithoutRegardToCase)
 {
     test::writePeFile(path("klient.exe"), test::PeSpec{});

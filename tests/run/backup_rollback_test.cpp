@@ -43,6 +43,46 @@ TEST_F(BackupAndRollback, RetryAtTheAccessPromptDeletesAgainUntilTheFileIsGone)
     EXPECT_EQ(readLocal("backup/a.dll"), "old a");
 }
 
+// A case-sensitive folder may hold a.dll beside A.DLL. The release's A.DLL is
+// the file of that exact name, and a.dll is no part of the update: it is never
+// taken for A.DLL still being there, nor for the place A.DLL goes back to.
+class TwoSpellings : public BackupAndRollback {
+protected:
+    void SetUp() override
+    {
+        writeLocal("klient.exe", peBytes("6.1.0.25"));
+        writeLocal("A.DLL", "old A");
+        writeLocal("a.dll", "other a");
+        if (readLocal("A.DLL") != "old A")
+            GTEST_SKIP() << "this file system ignores case";
+        publish("A.DLL", "new A");
+        publish("c.dat", "new c");  // installed after A.DLL
+        writeManifest();
+    }
+};
+
+TEST_F(TwoSpellings, TheOtherSpellingIsLeftAloneByAnUpdate)
+{
+    window_.answers = {BoxAnswer::Retry};  // a Retry at a prompt would delete a.dll
+
+    EXPECT_EQ(runUpdate(), RunOutcome::Completed);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Aktualizacja zakończona"});
+    EXPECT_EQ(readLocal("A.DLL"), "new A");
+    EXPECT_EQ(readLocal("backup/A.DLL"), "old A");
+    EXPECT_EQ(readLocal("a.dll"), "other a");
+}
+
+TEST_F(TwoSpellings, TheOtherSpellingIsLeftAloneByARollback)
+{
+    files_.failNext(Op::Move, "/upd/c.dat");
+
+    EXPECT_EQ(runUpdate(), RunOutcome::RolledBack);
+    EXPECT_EQ(readLocal("A.DLL"), "old A");
+    EXPECT_EQ(readLocal("upd/A.DLL"), "new A");
+    EXPECT_EQ(readLocal("a.dll"), "other a");
+    EXPECT_FALSE(localExists("updater.journal"));
+}
+
 TEST_F(BackupAndRollback, AFileWhoseBackupFailedIsNeverDeletedAndCancelPutsBackTheOthers)
 {
     prepareRelease();

@@ -230,15 +230,29 @@ std::vector<std::string> LocalFileSystem::filesIn(const std::string& folderPath)
     return paths;
 }
 
-bool LocalFileSystem::exists(const std::string& path) const
+namespace {
+
+// Whether a regular file is at the path as spelt.
+bool regularFileAt(const std::string& path)
 {
-    const std::string resolved = resolve(path);
     struct stat info {};
-    if (stat(resolved.c_str(), &info) == 0)
+    if (stat(path.c_str(), &info) == 0)
         return S_ISREG(info.st_mode);
     if (errno == ENOENT || errno == ENOTDIR)
         return false;
-    throw fileError(errno, resolved);
+    throw fileError(errno, path);
+}
+
+}  // namespace
+
+bool LocalFileSystem::exists(const std::string& path) const
+{
+    return regularFileAt(resolve(path));
+}
+
+bool LocalFileSystem::existsAsSpelt(const std::string& path) const
+{
+    return regularFileAt(path);
 }
 
 bool LocalFileSystem::hasAnyFile(const std::string& folder) const
@@ -346,13 +360,21 @@ void LocalFileSystem::keepReplacing(const std::string& source, const std::string
 
 void LocalFileSystem::moveNoReplace(const std::string& source, const std::string& destination)
 {
-    const std::string from = resolve(source);
-    const std::string to = resolve(destination);
+    // The resolved destination names an entry of any case, which the
+    // no-replace rename would not see.
+    moveFoundNoReplace(resolve(source), resolve(destination));
+}
+
+void LocalFileSystem::moveNoReplaceAsSpelt(const std::string& source, const std::string& destination)
+{
+    moveFoundNoReplace(resolve(source), destination);
+}
+
+void LocalFileSystem::moveFoundNoReplace(const std::string& from, const std::string& to)
+{
     struct stat info {};
     if (lstat(from.c_str(), &info) != 0)
         throw fileError(errno, from);
-    // The resolved destination names an entry of any case, which the
-    // no-replace rename below would not see.
     if (lstat(to.c_str(), &info) == 0)
         throw fileError(EEXIST, to);
     makeMissingFolders(to);

@@ -21,6 +21,7 @@ class LocalFileSystem : public FileFacts, public FileActions {
 public:
     std::string resolve(const std::string& path) const override;
     bool exists(const std::string& path) const override;
+    bool existsAsSpelt(const std::string& path) const override;
     bool hasAnyFile(const std::string& folder) const override;
 
     // Throws RunError when the file cannot be opened or read.
@@ -53,6 +54,7 @@ public:
     // the source is missing or the destination exists under any case.
     // Missing folders of the destination are made.
     void moveNoReplace(const std::string& source, const std::string& destination) override;
+    void moveNoReplaceAsSpelt(const std::string& source, const std::string& destination) override;
 
     // The path must name a regular file.
     void deleteFile(const std::string& path) override;
@@ -63,6 +65,10 @@ public:
 
 private:
     void copyFile(const std::string& source, const std::string& destination, bool durable);
+
+    // Moves the file at `from` to `to`, both as found on disk, without
+    // replacing anything.
+    static void moveFoundNoReplace(const std::string& from, const std::string& to);
 
     // The resolved paths of the folder's regular files, in byte order; empty
     // when the folder does not exist.

@@ -30,6 +30,8 @@ class LocalFileSystem : public FileFacts, public FileActions {
 public:
     std::string resolve(const std::string& path) const override;
     bool exists(const std::string& path) const override;
+    // Windows ignores case: a name has no other spelling, so as exists().
+    bool existsAsSpelt(const std::string& path) const override { return exists(path); }
     bool hasAnyFile(const std::string& folder) const override;
 
     // Throws RunError when the file cannot be opened or read.
@@ -65,6 +67,11 @@ public:
     // when the source is missing or the destination exists under any case.
     // Missing folders of the destination are made.
     void moveNoReplace(const std::string& source, const std::string& destination) override;
+    // As moveNoReplace: Windows ignores case, so a name has no other spelling.
+    void moveNoReplaceAsSpelt(const std::string& source, const std::string& destination) override
+    {
+        moveNoReplace(source, destination);
+    }
 
     // The path must name a regular file; a read-only one is deleted too, as
     // on POSIX. When it is the running program's own file (the same file by

@@ -36,6 +36,12 @@ bool FaultyFileSystem::exists(const std::string& path) const
     return facts_.exists(path);
 }
 
+bool FaultyFileSystem::existsAsSpelt(const std::string& path) const
+{
+    maybeFail(Operation::Exists, path);
+    return facts_.existsAsSpelt(path);
+}
+
 bool FaultyFileSystem::hasAnyFile(const std::string& folder) const
 {
     maybeFail(Operation::Exists, folder);
@@ -61,6 +67,13 @@ void FaultyFileSystem::moveNoReplace(const std::string& source, const std::strin
     change("move " + source + " -> " + destination);
     maybeFail(Operation::Move, source);
     actions_.moveNoReplace(source, destination);
+}
+
+void FaultyFileSystem::moveNoReplaceAsSpelt(const std::string& source, const std::string& destination)
+{
+    change("move " + source + " -> " + destination);
+    maybeFail(Operation::Move, source);
+    actions_.moveNoReplaceAsSpelt(source, destination);
 }
 
 void FaultyFileSystem::deleteFile(const std::string& path)

@@ -53,6 +53,7 @@ public:
 
     std::string resolve(const std::string& path) const override { return facts_.resolve(path); }
     bool exists(const std::string& path) const override;
+    bool existsAsSpelt(const std::string& path) const override;
     bool hasAnyFile(const std::string& folder) const override;
     std::string versionText(const std::string& path) const override { return facts_.versionText(path); }
     std::string modificationTime(const std::string& path) const override { return facts_.modificationTime(path); }
@@ -64,6 +65,7 @@ public:
     void makeFolder(const std::string& path) override;
     void keepReplacing(const std::string& source, const std::string& destination) override;
     void moveNoReplace(const std::string& source, const std::string& destination) override;
+    void moveNoReplaceAsSpelt(const std::string& source, const std::string& destination) override;
     void deleteFile(const std::string& path) override;
     void deleteAllFiles(const std::string& folder) override;
 
