@@ -257,8 +257,7 @@ void FtpTransferControl::rememberListedSizes(const std::string& listing)
 
 std::int64_t FtpTransferControl::listedSmallSize(const std::string& url) const
 {
-    if (scheme_ != Scheme::Ftp)
-        return -1;
+    // The URLs carry the scheme: an HTTPS address finds nothing here.
     const auto listed = listedSizes_.find(url);
     return listed != listedSizes_.end() && listed->second <= kSmallFileBytes ? listed->second : -1;
 }

@@ -162,7 +162,6 @@ public:
         listing.inode = opened.st_ino;
         if (!readFolder(fd.release(), [&](std::string_view name) { listing.add(std::string(name)); })) {
             inotify_rm_watch(notices_, watch);
-            byWatch_.erase(watch);
             return std::nullopt;
         }
         return (byWatch_[watch] = std::move(listing)).first(wantedUpper);

@@ -358,19 +358,11 @@ void LocalFileSystem::keepReplacing(const std::string& source, const std::string
     flushToDisk(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
 }
 
-void LocalFileSystem::moveNoReplace(const std::string& source, const std::string& destination)
-{
-    // The resolved destination names an entry of any case, which the
-    // no-replace rename would not see.
-    moveFoundNoReplace(resolve(source), resolve(destination));
-}
+namespace {
 
-void LocalFileSystem::moveNoReplaceAsSpelt(const std::string& source, const std::string& destination)
-{
-    moveFoundNoReplace(resolve(source), destination);
-}
-
-void LocalFileSystem::moveFoundNoReplace(const std::string& from, const std::string& to)
+// Moves the file at `from` to `to`, both as found on disk, without replacing
+// anything.
+void moveFoundNoReplace(const std::string& from, const std::string& to)
 {
     struct stat info {};
     if (lstat(from.c_str(), &info) != 0)
@@ -392,6 +384,20 @@ void LocalFileSystem::moveFoundNoReplace(const std::string& from, const std::str
         unlink(to.c_str());
         throw fileError(error, from);
     }
+}
+
+}  // namespace
+
+void LocalFileSystem::moveNoReplace(const std::string& source, const std::string& destination)
+{
+    // The resolved destination names an entry of any case, which the
+    // no-replace rename would not see.
+    moveFoundNoReplace(resolve(source), resolve(destination));
+}
+
+void LocalFileSystem::moveNoReplaceAsSpelt(const std::string& source, const std::string& destination)
+{
+    moveFoundNoReplace(resolve(source), destination);
 }
 
 void LocalFileSystem::deleteFile(const std::string& path)

@@ -66,10 +66,6 @@ public:
 private:
     void copyFile(const std::string& source, const std::string& destination, bool durable);
 
-    // Moves the file at `from` to `to`, both as found on disk, without
-    // replacing anything.
-    static void moveFoundNoReplace(const std::string& from, const std::string& to);
-
     // The resolved paths of the folder's regular files, in byte order; empty
     // when the folder does not exist.
     std::vector<std::string> filesIn(const std::string& folder) const;
