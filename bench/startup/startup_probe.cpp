@@ -1,10 +1,12 @@
 // Start-up probe: runs the updater's window mode exactly as the updater does
-// (runWithWindow from the program's own library), and once the window has been
-// painted for the first time prints CLOCK_MONOTONIC in nanoseconds on standard
-// output and ends at once. The bench driver takes the clock just before it
-// starts the probe; the difference is the start-up time. Nothing of the
-// product changes: the watcher is installed when the application object is
-// made, through Qt's start-up function hook.
+// (runWithWindow, which loads the window module built into the program), and
+// once the window has been painted for the first time prints CLOCK_MONOTONIC
+// in nanoseconds on standard output and ends at once. The bench driver takes
+// the clock just before it starts the probe; the difference is the start-up
+// time. Nothing of the product changes: the watcher is installed when the
+// application object is made, through Qt's start-up function hook. (The probe
+// links Qt for its watcher, so Qt's libraries load when the probe starts
+// rather than with the module: the same work at another moment.)
 
 #include <QApplication>
 #include <QEvent>
