@@ -1,7 +1,10 @@
 #include "module_image.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <fstream>
@@ -43,6 +46,17 @@ struct Way {
 
 class ModuleImageTest : public ::testing::TestWithParam<Way> {
 protected:
+    void SetUp() override
+    {
+        // Unnamed files need a file system that has them (not every overlay
+        // of a container does).
+        const int probe = ::open(folder_.root().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0700);
+        if (probe < 0 && std::string(GetParam().name) == "InFolder")
+            GTEST_SKIP() << "the temporary folder takes no unnamed files: " << std::strerror(errno);
+        if (probe >= 0)
+            ::close(probe);
+    }
+
     test::TempFolder folder_{"module-image"};
 };
 
@@ -70,6 +84,15 @@ TEST_P(ModuleImageTest, ADamagedImageIsRefusedWithTheReason)
             EXPECT_THAT(error.what(), HasSubstr("cannot load the module: ")) << bytes.size() << " bytes";
         }
     }
+}
+
+// The loader knows a module by its name, /proc/self/fd/N: an image loaded
+// after another must not be taken for it when it gets the same number.
+TEST_P(ModuleImageTest, AnImageLoadedLaterIsReadForItself)
+{
+    EXPECT_EQ(answerOf(GetParam().load(sampleImage(), folder_.root())), 52);
+    const std::vector<std::byte> notAModule{std::byte{'P'}, std::byte{'K'}, std::byte{3}, std::byte{4}};
+    EXPECT_THROW(GetParam().load(notAModule, folder_.root()), std::runtime_error);
 }
 
 INSTANTIATE_TEST_SUITE_P(

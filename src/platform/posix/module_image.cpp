@@ -23,7 +23,9 @@ namespace {
 [[noreturn]] void failErrno(const std::string& what) { fail(what + ": " + std::strerror(errno)); }
 
 // Writes the image to `file` and loads it through /proc, which names the
-// open file; the mapping keeps the file once the descriptor is closed.
+// open file. The descriptor then stays open as long as the module: the
+// loader knows a module by its name first, and a later file given the same
+// number would otherwise be taken for this one, unread.
 void* loadFrom(FileDescriptor file, std::span<const std::byte> image)
 {
     if (!writeAll(file.get(), image.data(), image.size()))
@@ -34,6 +36,7 @@ void* loadFrom(FileDescriptor file, std::span<const std::byte> image)
         const char* error = ::dlerror();
         fail(std::string("cannot load the module: ") + (error ? error : "unknown error"));
     }
+    file.release();
     return module;
 }
 

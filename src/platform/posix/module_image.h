@@ -12,7 +12,8 @@ namespace updater {
 // file in memory; where the system refuses to run code from one, to an
 // unnamed file in `spareFolder`, which must be on a file system that allows
 // running programs (the program's own folder). Returns dlopen()'s handle;
-// the module stays loaded until the program ends. Throws
+// the module, and the descriptor of its file, stay until the program ends
+// (the descriptor's number names the module to the loader). Throws
 // std::runtime_error with the first cause when neither way loads it.
 void* loadModuleImage(std::span<const std::byte> image, const std::string& spareFolder);
 
