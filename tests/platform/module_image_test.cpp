@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -17,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "file_content.h"
 #include "temp_folder.h"
 
 namespace updater {
@@ -26,11 +25,9 @@ using ::testing::HasSubstr;
 
 std::vector<std::byte> sampleImage()
 {
-    std::ifstream in(MODULE_IMAGE_SAMPLE, std::ios::binary);
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::vector<std::byte> image(bytes.size());
-    std::memcpy(image.data(), bytes.data(), bytes.size());
-    return image;
+    const std::string bytes = test::readFile(MODULE_IMAGE_SAMPLE);
+    const std::span<const std::byte> image = std::as_bytes(std::span(bytes));
+    return {image.begin(), image.end()};
 }
 
 int answerOf(void* module)
@@ -50,11 +47,12 @@ protected:
     {
         // Unnamed files need a file system that has them (not every overlay
         // of a container does).
+        if (std::string(GetParam().name) != "InFolder")
+            return;
         const int probe = ::open(folder_.root().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0700);
-        if (probe < 0 && std::string(GetParam().name) == "InFolder")
+        if (probe < 0)
             GTEST_SKIP() << "the temporary folder takes no unnamed files: " << std::strerror(errno);
-        if (probe >= 0)
-            ::close(probe);
+        ::close(probe);
     }
 
     test::TempFolder folder_{"module-image"};
