@@ -3,12 +3,14 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace updater::test {
 
@@ -58,8 +60,17 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
     ~TempFolder()
     {
+#ifdef _WIN32
+        // A file that is still open elsewhere (the file layer flushes
+        // unpacked files on a thread of its own) is only marked for deletion
+        // and keeps its folder until it is closed, and remove_all can spin
+        // on such a name: the tree goes entry by entry, again for a while.
+        for (int attempt = 0; attempt < 100 && !removeTree(fsPath(root_)); ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+#else
         std::error_code ignored;
         std::filesystem::remove_all(fsPath(root_), ignored);
+#endif
     }
 
     const std::string& root() const { return root_; }
@@ -109,6 +120,19 @@ public:
     }
 
 private:
+#ifdef _WIN32
+    // Removes what it can below `path` and `path` itself; tells whether it is gone.
+    static bool removeTree(const std::filesystem::path& path)
+    {
+        std::error_code error;
+        if (std::filesystem::is_directory(std::filesystem::symlink_status(path, error)))
+            for (const auto& entry : std::filesystem::directory_iterator(path, error))
+                removeTree(entry.path());
+        std::filesystem::remove(path, error);
+        return !std::filesystem::exists(std::filesystem::symlink_status(path, error));
+    }
+#endif
+
     std::string root_;
 };
 
