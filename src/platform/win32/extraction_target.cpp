@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "background_flush.h"
 #include "name_randomness.h"
 #include "path_names.h"
 #include "win32_files.h"
@@ -81,10 +82,11 @@ void ExtractionTarget::createStagedFile()
         char name[32];
         std::snprintf(name, sizeof name, ".unzip-%08x", static_cast<unsigned>(randomNameNumber()));
         const std::string path = joined(state_->target, name);
-        // CREATE_NEW fails on any entry of that name, a link included.
+        // CREATE_NEW fails on any entry of that name, a link included. The
+        // file can be renamed while the background flush still holds it.
         state_->staged = win32::Handle(CreateFileW(win32::longPath(path).c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
-                                                   FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                                   nullptr));
+                                                   FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                                   FILE_ATTRIBUTE_NORMAL, nullptr));
         if (state_->staged.valid()) {
             state_->stagedPath = path;
             return;
@@ -142,18 +144,16 @@ void ExtractionTarget::commit(const std::string& name, std::optional<std::uint32
         if (time && !SetFileTime(state_->staged.get(), nullptr, nullptr, &*time))
             throw systemFailure(UnzipStatus::WriteFailed, "ustawienie czasu modyfikacji", lastError());
     }
-    // Flushed before the rename: a user cannot flush the whole volume at the
-    // end of the run as on POSIX, so each file goes to disk here.
-    if (!FlushFileBuffers(state_->staged.get()) || !state_->staged.close()) {
-        const SystemError error = lastError();
-        if (isDiskFull(error))
-            throw DiskFull{error};
-        throw systemFailure(UnzipStatus::WriteFailed, "zapis", error);
-    }
+    // Renamed while still open (it was opened to let that happen); then it
+    // goes to disk on the background flush's thread while the next one is
+    // unpacked. The flush of the file system before the journal goes waits
+    // for it, as the one of the whole file system does on POSIX.
+    win32::backgroundFlush().release(destination);
     if (!MoveFileExW(win32::longPath(state_->stagedPath).c_str(), win32::longPath(destination).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw systemFailure(UnzipStatus::WriteFailed, "zmiana nazwy na " + splitLastComponent(destination).second,
                             lastError());
+    win32::backgroundFlush().add(std::move(state_->staged), destination);
     state_->stagedPath.clear();
 }
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "background_flush.h"
 #include "native_file.h"
 #include "path_names.h"
 #include "run_error.h"
@@ -131,6 +132,7 @@ void LocalDurableFiles::write(const std::string& path, const std::string& conten
 
 void LocalDurableFiles::remove(const std::string& path)
 {
+    win32::backgroundFlush().release(path);
     if (!DeleteFileW(win32::longPath(path).c_str())) {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
@@ -144,6 +146,7 @@ void LocalDurableFiles::flushFileSystem(const std::string& folder)
 {
     if (const std::optional<SystemError> error = whyNotAFolder(folder))
         throw systemFileError(*error, folder);
+    win32::backgroundFlush().wait();
     const std::vector<std::string> changed = win32::takeChangedFolders(folder);
     if (flushVolume(folder))
         return;

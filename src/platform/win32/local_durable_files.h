@@ -14,9 +14,10 @@ namespace updater {
 // flushFileSystem flushes the volume where it may and otherwise what the
 // Win32 file layer left unflushed: every file it writes or installs is on
 // disk when the call that wrote it returns (FlushFileBuffers, and every move
-// written through), which leaves the folder entries of links, deletions and
-// new folders; the folders it changed are flushed, which also commits
-// NTFS's log of every change before them.
+// written through) or, for an unpacked file, once the background flush has
+// done it, which flushFileSystem waits for first; that leaves the folder
+// entries of links, deletions and new folders; the folders it changed are
+// flushed, which also commits NTFS's log of every change before them.
 class LocalDurableFiles : public DurableFiles {
 public:
     std::optional<std::string> read(const std::string& path, std::size_t limit) const override;

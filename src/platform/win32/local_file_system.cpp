@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "background_flush.h"
 #include "file_holders.h"
 #include "file_times.h"
 #include "native_file.h"
@@ -304,6 +305,7 @@ void LocalFileSystem::keepReplacing(const std::string& source, const std::string
     if (const std::optional<DWORD> attributes = attributesOf(to); attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY))
         throw win32Error(kErrorFolderNotSupported, to);
     makeMissingFolders(to);
+    win32::backgroundFlush().release(to);
 
     // A link of a file that another program holds without letting it be
     // deleted cannot be renamed, nor removed again: such a file is copied.
@@ -341,6 +343,8 @@ void LocalFileSystem::moveNoReplace(const std::string& source, const std::string
     if (attributesOf(to))
         throw win32Error(ERROR_FILE_EXISTS, to);
     makeMissingFolders(to);
+    win32::backgroundFlush().release(from);
+    win32::backgroundFlush().release(to);
     if (!MoveFileExW(longPath(from).c_str(), longPath(to).c_str(), MOVEFILE_WRITE_THROUGH))
         throw win32Error(GetLastError(), from + " -> " + to);
 }
@@ -411,6 +415,7 @@ void LocalFileSystem::deleteFile(const std::string& path)
         moveOwnProgramAside(resolved);
         return;
     }
+    win32::backgroundFlush().release(resolved);
     // POSIX deletes a file whatever its own permission bits say; so does
     // this, whatever its read-only attribute says.
     if (attributes & FILE_ATTRIBUTE_READONLY)

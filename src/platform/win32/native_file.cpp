@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "background_flush.h"
 #include "name_randomness.h"
 #include "win32_error.h"
 #include "win32_files.h"
@@ -294,6 +295,8 @@ std::optional<std::uint64_t> regularFileSize(const std::string& path)
 
 std::optional<SystemError> renameReplacing(const std::string& from, const std::string& to)
 {
+    win32::backgroundFlush().release(from);
+    win32::backgroundFlush().release(to);
     if (!MoveFileExW(win32::longPath(from).c_str(), win32::longPath(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return SystemError{GetLastError()};
@@ -312,6 +315,7 @@ std::optional<SystemError> whyNotAFolder(const std::string& path)
 
 bool removeFile(const std::string& path)
 {
+    win32::backgroundFlush().release(path);
     return DeleteFileW(win32::longPath(path).c_str()) != 0;
 }
 
@@ -329,6 +333,7 @@ std::optional<SystemError> makeFolder(const std::string& path)
 
 bool removeEmptyFolder(const std::string& path)
 {
+    win32::backgroundFlush().release(path);
     return RemoveDirectoryW(win32::longPath(path).c_str()) != 0;
 }
 

@@ -1,0 +1,114 @@
+#include "background_flush.h"
+
+#include "wide_text.h"
+
+namespace updater::win32 {
+
+namespace {
+
+// A path as the comparison takes it: UTF-16, "/" between names, no "/" at
+// the end.
+std::wstring comparable(const std::string& path)
+{
+    std::wstring wide = toWide(path);
+    for (wchar_t& c : wide)
+        if (c == L'\\')
+            c = L'/';
+    while (wide.size() > 1 && wide.back() == L'/')
+        wide.pop_back();
+    return wide;
+}
+
+// `held` is `path` or lies below it.
+bool isAtOrBelow(const std::wstring& held, const std::wstring& path)
+{
+    if (held.size() < path.size())
+        return false;
+    if (held.size() > path.size() && held[path.size()] != L'/')
+        return false;
+    return CompareStringOrdinal(held.data(), static_cast<int>(path.size()), path.data(),
+                                static_cast<int>(path.size()), TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+BackgroundFlush::BackgroundFlush(FlushFunction flush) : flush_(flush), worker_([this] { work(); }) {}
+
+BackgroundFlush::~BackgroundFlush()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    changed_.notify_all();
+    worker_.join();
+}
+
+void BackgroundFlush::add(Handle file, std::string path)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        queue_.push_back(Entry{std::move(file), std::move(path)});
+    }
+    changed_.notify_all();
+}
+
+void BackgroundFlush::wait()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return queue_.empty() && !flushing_; });
+    if (std::optional<std::pair<SystemError, std::string>> failure = std::exchange(failure_, std::nullopt))
+        throw FileSystemError(failure->first, failure->second);
+}
+
+void BackgroundFlush::release(const std::string& path)
+{
+    std::unique_lock lock(mutex_);
+    if (queue_.empty() && !flushing_)
+        return;
+    changed_.wait(lock, [this, &path] { return !holds(path); });
+}
+
+bool BackgroundFlush::holds(const std::string& path) const
+{
+    const std::wstring wanted = comparable(path);
+    if (flushing_ && isAtOrBelow(comparable(*flushing_), wanted))
+        return true;
+    for (const Entry& entry : queue_)
+        if (isAtOrBelow(comparable(entry.path), wanted))
+            return true;
+    return false;
+}
+
+void BackgroundFlush::work()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+        if (queue_.empty())
+            return;  // quit_, and nothing is left to flush
+        Entry entry = std::move(queue_.front());
+        queue_.pop_front();
+        flushing_ = entry.path;
+        lock.unlock();
+        std::optional<SystemError> error;
+        if (!flush_(entry.file.get()) || !entry.file.close())
+            error = SystemError{GetLastError()};
+        lock.lock();
+        flushing_.reset();
+        if (error && !failure_)
+            failure_.emplace(*error, std::move(entry.path));
+        changed_.notify_all();
+    }
+}
+
+BackgroundFlush& backgroundFlush()
+{
+    // Never destroyed: a join while the program exits could wait on the
+    // loader lock, and what nobody waited for needs no flush of ours (the
+    // system writes it back anyway).
+    static BackgroundFlush& flush = *new BackgroundFlush;
+    return flush;
+}
+
+}  // namespace updater::win32
