@@ -233,9 +233,14 @@ class Bench:
             ratios.append(our_time / cat_time)
             ours_times.append(our_time)
             cat_times.append(cat_time)
-        self.detail("checksum %.3f s, cat %.3f s, ratio %.2f (medians of %d), kernel %s" % (
-            statistics.median(ours_times), statistics.median(cat_times), statistics.median(ratios), self.runs,
-            kernel))
+        # What the kernel sums from the processor's cache, against what cat
+        # reads from the page cache: far above it, the page cache is the limit.
+        speed = float(subprocess.run([ours[0], "--speed"], env=env, check=True, capture_output=True,
+                                     text=True).stdout)
+        self.detail("checksum %.3f s, cat %.3f s, ratio %.2f (medians of %d), kernel %s; "
+                    "from the cache the kernel sums %.1f GB/s, cat reads the file at %.1f GB/s" % (
+                        statistics.median(ours_times), statistics.median(cat_times), statistics.median(ratios),
+                        self.runs, kernel, speed / 1e9, GIB / statistics.median(cat_times) / 1e9))
         return statistics.median(ratios)
 
     def certificate(self):
