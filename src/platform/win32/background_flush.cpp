@@ -32,7 +32,7 @@ bool isAtOrBelow(const std::wstring& held, const std::wstring& path)
 
 }  // namespace
 
-BackgroundFlush::BackgroundFlush(FlushFunction flush) : flush_(flush), worker_([this] { work(); }) {}
+BackgroundFlush::BackgroundFlush(FlushFunction flush) : flush_(flush) {}
 
 BackgroundFlush::~BackgroundFlush()
 {
@@ -41,7 +41,8 @@ BackgroundFlush::~BackgroundFlush()
         quit_ = true;
     }
     changed_.notify_all();
-    worker_.join();
+    if (worker_.joinable())
+        worker_.join();
 }
 
 void BackgroundFlush::add(Handle file, std::string path)
@@ -49,6 +50,10 @@ void BackgroundFlush::add(Handle file, std::string path)
     {
         const std::lock_guard lock(mutex_);
         queue_.push_back(Entry{std::move(file), std::move(path)});
+        // The thread starts with the first file: a program that never
+        // unpacks one never has it.
+        if (!worker_.joinable())
+            worker_ = std::thread([this] { work(); });
     }
     changed_.notify_all();
 }
