@@ -1,36 +1,6 @@
 #include "background_flush.h"
 
-#include "wide_text.h"
-
 namespace updater::win32 {
-
-namespace {
-
-// A path as the comparison takes it: UTF-16, "/" between names, no "/" at
-// the end.
-std::wstring comparable(const std::string& path)
-{
-    std::wstring wide = toWide(path);
-    for (wchar_t& c : wide)
-        if (c == L'\\')
-            c = L'/';
-    while (wide.size() > 1 && wide.back() == L'/')
-        wide.pop_back();
-    return wide;
-}
-
-// `held` is `path` or lies below it.
-bool isAtOrBelow(const std::wstring& held, const std::wstring& path)
-{
-    if (held.size() < path.size())
-        return false;
-    if (held.size() > path.size() && held[path.size()] != L'/')
-        return false;
-    return CompareStringOrdinal(held.data(), static_cast<int>(path.size()), path.data(),
-                                static_cast<int>(path.size()), TRUE) == CSTR_EQUAL;
-}
-
-}  // namespace
 
 BackgroundFlush::BackgroundFlush(FlushFunction flush) : flush_(flush) {}
 
@@ -47,9 +17,10 @@ BackgroundFlush::~BackgroundFlush()
 
 void BackgroundFlush::add(Handle file, std::string path)
 {
+    std::string key = pathKey(path);
     {
         const std::lock_guard lock(mutex_);
-        queue_.push_back(Entry{std::move(file), std::move(path)});
+        queue_.push_back(Entry{std::move(file), std::move(path), std::move(key)});
         // The thread starts with the first file: a program that never
         // unpacks one never has it.
         if (!worker_.joinable())
@@ -71,16 +42,16 @@ void BackgroundFlush::release(const std::string& path)
     std::unique_lock lock(mutex_);
     if (queue_.empty() && !flushing_)
         return;
-    changed_.wait(lock, [this, &path] { return !holds(path); });
+    const std::string rootKey = pathKey(path);
+    changed_.wait(lock, [this, &rootKey] { return !holds(rootKey); });
 }
 
-bool BackgroundFlush::holds(const std::string& path) const
+bool BackgroundFlush::holds(const std::string& rootKey) const
 {
-    const std::wstring wanted = comparable(path);
-    if (flushing_ && isAtOrBelow(comparable(*flushing_), wanted))
+    if (flushing_ && isAtOrBelow(*flushing_, rootKey))
         return true;
     for (const Entry& entry : queue_)
-        if (isAtOrBelow(comparable(entry.path), wanted))
+        if (isAtOrBelow(entry.key, rootKey))
             return true;
     return false;
 }
@@ -94,7 +65,7 @@ void BackgroundFlush::work()
             return;  // quit_, and nothing is left to flush
         Entry entry = std::move(queue_.front());
         queue_.pop_front();
-        flushing_ = entry.path;
+        flushing_ = entry.key;
         lock.unlock();
         std::optional<SystemError> error;
         if (!flush_(entry.file.get()) || !entry.file.close())

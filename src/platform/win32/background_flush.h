@@ -52,17 +52,19 @@ public:
 private:
     struct Entry {
         Handle file;
-        std::string path;
+        std::string path;  // as given, to name the file in an error
+        std::string key;   // pathKey(path)
     };
 
     void work();
-    bool holds(const std::string& path) const;
+    // Whether a file at or below the path of `rootKey` (a pathKey) is held.
+    bool holds(const std::string& rootKey) const;
 
     FlushFunction flush_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Entry> queue_;
-    std::optional<std::string> flushing_;  // the path of the file on the thread
+    std::optional<std::string> flushing_;  // the key of the file on the thread
     bool quit_ = false;
     std::optional<std::pair<SystemError, std::string>> failure_;
     std::thread worker_;

@@ -343,8 +343,8 @@ void LocalFileSystem::moveNoReplace(const std::string& source, const std::string
     if (attributesOf(to))
         throw win32Error(ERROR_FILE_EXISTS, to);
     makeMissingFolders(to);
+    // Nothing is at the destination, so only the source can be held.
     win32::backgroundFlush().release(from);
-    win32::backgroundFlush().release(to);
     if (!MoveFileExW(longPath(from).c_str(), longPath(to).c_str(), MOVEFILE_WRITE_THROUGH))
         throw win32Error(GetLastError(), from + " -> " + to);
 }

@@ -1,8 +1,25 @@
 #include "win32_files.h"
 
+#include "text_case.h"
 #include "wide_text.h"
 
 namespace updater::win32 {
+
+std::string pathKey(const std::string& path)
+{
+    std::string key = toUpper(path);
+    for (char& c : key)
+        if (c == '\\')
+            c = '/';
+    while (key.size() > 1 && key.back() == '/')
+        key.pop_back();
+    return key;
+}
+
+bool isAtOrBelow(const std::string& key, const std::string& rootKey)
+{
+    return key.rfind(rootKey, 0) == 0 && (key.size() == rootKey.size() || key[rootKey.size()] == '/');
+}
 
 std::wstring longPath(const std::string& path)
 {

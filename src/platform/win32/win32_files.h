@@ -81,6 +81,14 @@ std::optional<DWORD> attributesOf(const std::string& path);
 // before 1601.
 std::optional<FILETIME> fileTimeOf(std::time_t moment);
 
+// A path as comparisons of paths take it: "/" between names, no "/" at the
+// end, upper-cased as names are compared on Windows.
+std::string pathKey(const std::string& path);
+
+// Whether the path of `key` is the one of `rootKey` or lies below it (both
+// from pathKey).
+bool isAtOrBelow(const std::string& key, const std::string& rootKey);
+
 // Whether a name holds a character that Windows never allows in a file name
 // and that a pattern call (FindFirstFile) would read as a wildcard.
 bool hasWildcard(const std::string& name);

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <set>
 
-#include "text_case.h"
+#include "win32_files.h"
 
 namespace updater::win32 {
 
@@ -21,16 +21,6 @@ std::set<std::string>& changedFolders()
     return folders;
 }
 
-std::string comparable(std::string path)
-{
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return toUpper(path);
-}
-
 }  // namespace
 
 void noteFolderChanged(const std::string& folder)
@@ -41,15 +31,12 @@ void noteFolderChanged(const std::string& folder)
 
 std::vector<std::string> takeChangedFolders(const std::string& root)
 {
-    const std::string base = comparable(root);
+    const std::string base = pathKey(root);
     const std::lock_guard<std::mutex> hold(listLock());
     std::vector<std::string> taken;
     auto& folders = changedFolders();
     for (auto it = folders.begin(); it != folders.end();) {
-        const std::string folder = comparable(*it);
-        const bool inside =
-            folder == base || (folder.size() > base.size() && folder.rfind(base, 0) == 0 && folder[base.size()] == '/');
-        if (inside) {
+        if (isAtOrBelow(pathKey(*it), base)) {
             taken.push_back(*it);
             it = folders.erase(it);
         } else {
