@@ -145,27 +145,27 @@ TEST(Win32BackgroundFlush, ReleaseWaitsOnlyForTheFilesAtOrBelowThePath)
         {windowsPath(held), true},
     };
     for (const auto& c : cases) {
-        if (c.waits) {
-            std::atomic<bool> returned{false};
-            std::thread releasing([&] {
-                flush.release(c.path);
-                returned = true;
-            });
-            Sleep(50);
-            EXPECT_FALSE(returned.load()) << c.path << " did not wait for the held file";
-            gHold = false;
-            releasing.join();
-            EXPECT_EQ(gFlushed.load(), 1) << c.path;
-            EXPECT_TRUE(closedEverywhere(held)) << c.path;
-            // Held again for the next case.
-            ASSERT_TRUE(DeleteFileW(win32::longPath(held).c_str()));
-            gFlushed = 0;
-            gHold = true;
-            flush.add(openStaged(held), held);
-        } else {
+        std::atomic<bool> returned{false};
+        std::thread releasing([&] {
             flush.release(c.path);
-            EXPECT_EQ(gFlushed.load(), 0) << c.path << " waited for another file";
-        }
+            returned = true;
+        });
+        // One that need not wait returns at once, even on a busy machine;
+        // one that must is given 50 ms to go wrong.
+        for (int waited = 0; waited < (c.waits ? 50 : 2000) && !returned.load(); waited += 10)
+            Sleep(10);
+        EXPECT_EQ(returned.load(), !c.waits)
+            << c.path << (c.waits ? " did not wait for the held file" : " waited for another file");
+        gHold = false;  // the flush ends, and a release waiting for it
+        releasing.join();
+        flush.wait();
+        EXPECT_EQ(gFlushed.load(), 1) << c.path;
+        EXPECT_TRUE(closedEverywhere(held)) << c.path;
+        // Held again for the next case.
+        ASSERT_TRUE(DeleteFileW(win32::longPath(held).c_str()));
+        gFlushed = 0;
+        gHold = true;
+        flush.add(openStaged(held), held);
     }
     gHold = false;
     flush.wait();
