@@ -286,6 +286,7 @@ void LocalFileSystem::copyFile(const std::string& source, const std::string& des
         if (durable && !FlushFileBuffers(timed.get()))
             throw win32Error(GetLastError(), copy.file().path());
     }
+    win32::backgroundFlush().release(to);
     copy.commit(to);
 }
 
