@@ -148,11 +148,9 @@ void ExtractionTarget::commit(const std::string& name, std::optional<std::uint32
     // goes to disk on the background flush's thread while the next one is
     // unpacked. The flush of the file system before the journal goes waits
     // for it, as the one of the whole file system does on POSIX.
-    win32::backgroundFlush().release(destination);
-    if (!MoveFileExW(win32::longPath(state_->stagedPath).c_str(), win32::longPath(destination).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (const std::optional<SystemError> error = renameReplacing(state_->stagedPath, destination))
         throw systemFailure(UnzipStatus::WriteFailed, "zmiana nazwy na " + splitLastComponent(destination).second,
-                            lastError());
+                            *error);
     win32::backgroundFlush().add(std::move(state_->staged), destination);
     state_->stagedPath.clear();
 }

@@ -138,9 +138,8 @@ public:
     {
         const std::string path = file_.path();
         file_.close();
-        if (!MoveFileExW(longPath(path).c_str(), longPath(destination).c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            throw win32Error(GetLastError(), destination);
+        if (const std::optional<SystemError> error = renameReplacing(path, destination))
+            throw win32Error(error->code, destination);
         file_ = NativeFile();
     }
 
@@ -286,7 +285,6 @@ void LocalFileSystem::copyFile(const std::string& source, const std::string& des
         if (durable && !FlushFileBuffers(timed.get()))
             throw win32Error(GetLastError(), copy.file().path());
     }
-    win32::backgroundFlush().release(to);
     copy.commit(to);
 }
 
@@ -306,7 +304,6 @@ void LocalFileSystem::keepReplacing(const std::string& source, const std::string
     if (const std::optional<DWORD> attributes = attributesOf(to); attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY))
         throw win32Error(kErrorFolderNotSupported, to);
     makeMissingFolders(to);
-    win32::backgroundFlush().release(to);
 
     // A link of a file that another program holds without letting it be
     // deleted cannot be renamed, nor removed again: such a file is copied.
@@ -318,11 +315,9 @@ void LocalFileSystem::keepReplacing(const std::string& source, const std::string
         const std::string linked =
             joinPath(folder, ".keep-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt));
         if (CreateHardLinkW(longPath(linked).c_str(), longPath(from).c_str(), nullptr)) {
-            if (!MoveFileExW(longPath(linked).c_str(), longPath(to).c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-                const DWORD error = GetLastError();
+            if (const std::optional<SystemError> error = renameReplacing(linked, to)) {
                 DeleteFileW(longPath(linked).c_str());
-                throw win32Error(error, to);
+                throw win32Error(error->code, to);
             }
             win32::noteFolderChanged(folder);
             return;
